@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds one configuration into build/NAME: release (default), asan, tsan or fuzz.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+name=${1:-release}
+case "$name" in
+  release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
+  asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON) ;;
+  tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_TSAN=ON) ;;
+  fuzz) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_FUZZ=ON -DCMAKE_C_COMPILER=clang
+               -DCMAKE_CXX_COMPILER=clang++) ;;
+  bench) flags=(-DCMAKE_BUILD_TYPE=Release -DVEXA_BENCH=ON -DVEXA_TESTS=OFF) ;;
+  *) echo "build.sh: unknown configuration '$name'" >&2; exit 2 ;;
+esac
+cmake -S . -B "build/$name" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "build/$name"

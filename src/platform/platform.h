@@ -1,0 +1,20 @@
+// The platform seam: every service the engine and the player take from the operating system.
+// The backend is chosen once per process by VEXA_PLATFORM: "sdl" (the default, the real one)
+// or "sim" (deterministic and driven by tests).
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/desktop.h"
+
+namespace vexa::platform {
+
+struct Platform {
+  const char* name;
+  Clock* clock;
+  Desktop* desktop;
+};
+
+Platform& GetPlatform();
+bool IsSimulated();
+
+}  // namespace vexa::platform

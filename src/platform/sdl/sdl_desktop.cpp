@@ -1,0 +1,70 @@
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/sdl/sdl_backend.h"
+#include "platform/text_message_box.h"
+
+namespace vexa::platform::sdl {
+
+namespace {
+
+class SdlDesktop final : public Desktop {
+ public:
+  int32_t ScreenWidth() override { return Mode().w; }
+  int32_t ScreenHeight() override { return Mode().h; }
+
+  int MessageBox(const char* caption, const char* text, uint32_t style) override {
+    if (!VideoReady()) return PrintMessageBox(caption, text, style);
+    SDL_MessageBoxButtonData buttons[2];
+    int count = 0;
+    if (style & kMessageBoxYesNo) {
+      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kAnswerYes, "Yes"};
+      buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kAnswerNo, "No"};
+      count = 2;
+    } else {
+      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                    kAnswerOk, "OK"};
+      count = 1;
+    }
+    uint32_t flags = SDL_MESSAGEBOX_INFORMATION;
+    if (style & kMessageBoxIconError) flags = SDL_MESSAGEBOX_ERROR;
+    const SDL_MessageBoxData data = {flags, nullptr, caption, text, count, buttons, nullptr};
+    int answer = 0;
+    if (SDL_ShowMessageBox(&data, &answer) != 0) return PrintMessageBox(caption, text, style);
+    return answer;
+  }
+
+ private:
+  // The video subsystem is started on first use; without a display it stays off and the
+  // metrics read 0.
+  bool VideoReady() {
+    std::call_once(started_, [this] {
+      // Without a Wayland session, asking for one only prints an error.
+      if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
+      }
+      ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    });
+    return ready_;
+  }
+  SDL_DisplayMode Mode() {
+    SDL_DisplayMode mode{};
+    if (!VideoReady() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return SDL_DisplayMode{};
+    return mode;
+  }
+
+  std::once_flag started_;
+  bool ready_ = false;
+};
+
+}  // namespace
+
+Desktop& SdlDesktopInstance() {
+  static SdlDesktop desktop;
+  return desktop;
+}
+
+}  // namespace vexa::platform::sdl

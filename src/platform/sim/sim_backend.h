@@ -1,0 +1,71 @@
+// The simulated backend: a virtual clock and desktop that tests drive and inspect.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vexa::platform::sim {
+
+// Virtual time starts at 0 and moves only when a test advances it or someone sleeps.
+class SimClock final : public Clock {
+ public:
+  bool QueryPerformanceFrequency(uint64_t* frequency) override;
+  bool QueryPerformanceCounter(uint64_t* counter) override;
+  uint32_t TimeGetTime() override;
+  void Sleep(uint32_t milliseconds) override;
+
+  void Advance(uint64_t microseconds);
+  void AdvanceMilliseconds(uint64_t milliseconds) { Advance(milliseconds * 1000); }
+  // Without a performance counter only the millisecond timer runs.
+  void SetPerformanceCounter(bool present, uint64_t frequency = 1000000);
+  // Moves one time source alone, as a counter that jumps or a timer that is reset would.
+  void JumpPerformanceCounter(int64_t ticks);
+  void JumpTimeGetTime(int64_t milliseconds);
+  void Reset();
+
+ private:
+  std::mutex mutex_;
+  uint64_t now_us_ = 0;
+  bool counter_present_ = true;
+  uint64_t frequency_ = 1000000;
+  int64_t counter_jump_ = 0;
+  int64_t timer_jump_ = 0;
+};
+
+struct RecordedMessageBox {
+  std::string caption;
+  std::string text;
+  uint32_t style;
+};
+
+class SimDesktop final : public Desktop {
+ public:
+  SimDesktop();
+  int32_t ScreenWidth() override;
+  int32_t ScreenHeight() override;
+  int MessageBox(const char* caption, const char* text, uint32_t style) override;
+
+  void SetScreen(int32_t width, int32_t height, int32_t depth);
+  int32_t ScreenDepth();
+  // Answers given to the next yes/no boxes, oldest first; without one a box answers no.
+  void QueueAnswer(int answer);
+  std::vector<RecordedMessageBox> MessageBoxes();
+  void Reset();
+
+ private:
+  std::mutex mutex_;
+  int32_t width_ = 1024, height_ = 768, depth_ = 32;
+  std::deque<int> answers_;
+  std::vector<RecordedMessageBox> boxes_;
+};
+
+Platform& Backend();
+SimClock& Clock();
+SimDesktop& Desktop();
+
+}  // namespace vexa::platform::sim

@@ -1,0 +1,27 @@
+// vexaplay: plays Vexa videos.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "player/help_text.h"
+#include "player/startup.h"
+
+int main(int argc, char** argv) {
+  using namespace vexa;
+  platform::Desktop& desktop = *platform::GetPlatform().desktop;
+  Startup startup;
+  switch (ReadStartup(std::vector<std::string>(argv + 1, argv + argc), SystemOptionSources(),
+                      &startup)) {
+    case StartupResult::kHelp:
+      desktop.MessageBox(kHelpCaption, kHelpText, platform::kMessageBoxIconInformation);
+      return 1;
+    case StartupResult::kError:
+      desktop.MessageBox("Vexa Error", startup.error.c_str(), platform::kMessageBoxIconError);
+      return 1;
+    case StartupResult::kPlay:
+      break;
+  }
+  std::fprintf(stderr, "vexaplay: playback is not available in this build yet.\n");
+  return 2;
+}

@@ -1,0 +1,24 @@
+// The commands of the vexa tool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexa::tools {
+
+struct Command {
+  const char* name;
+  const char* summary;  // one line for the command list
+  const char* help;     // the whole text of `vexa NAME --help`
+  // Takes the arguments after the command's name; returns the exit code.
+  int (*run)(const std::vector<std::string>& arguments);
+};
+
+extern const Command kInfoCommand;
+extern const Command kOptionsCommand;
+
+// Exit code 2 and the usage hint for arguments a command cannot take.
+int UsageError(const Command& command, const std::string& message);
+bool WantsHelp(const std::vector<std::string>& arguments);
+
+}  // namespace vexa::tools
