@@ -76,15 +76,20 @@ void AllocBatchRegister(void** slot, uint32_t bytes) {
   ++registry.count;
 }
 
-uint64_t AllocBatchPendingTotal() { return registry.total; }
+uint64_t AllocBatchPendingTotal() {
+  return registry.total;
+}
 
-uint32_t AllocBatchCapacity() { return registry.capacity; }
+uint32_t AllocBatchCapacity() {
+  return registry.capacity;
+}
 
 void* AllocBatchAllocate(uint32_t mainBytes) {
   const uint64_t main = (uint64_t{mainBytes} + 31) & ~uint64_t{31};
   const uint64_t whole = main + registry.total;
   uint8_t* block = nullptr;
-  if (!registry.failed && whole < 0xFFFFFFFFu) block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(whole)));
+  if (!registry.failed && whole < 0xFFFFFFFFu)
+    block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(whole)));
   if (block != nullptr) {
     uint8_t* next = block + main;
     for (uint32_t i = 0; i < registry.count; ++i) {

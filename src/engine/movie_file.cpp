@@ -17,7 +17,9 @@ void ParseMovieHeader(const uint8_t* bytes, MovieHeader* header) {
   for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = LoadLE32(bytes + 4 + 4 * i);
 }
 
-char MovieRevision(const MovieHeader& header) { return header.magic[3]; }
+char MovieRevision(const MovieHeader& header) {
+  return header.magic[3];
+}
 
 bool HasVexaMagic(const MovieHeader& header) {
   const char revision = MovieRevision(header);
@@ -123,13 +125,13 @@ const char* CheckMovieImage(const uint8_t* data, size_t size, MovieImage* image)
   if (const char* error = CheckMovieHeader(image->header)) return error;
   if (LayoutBytes(image->header) > size) return "The file's frame index is incomplete.";
   image->trackTables = data + kMovieHeaderBytes;
-  image->index = {data + FrameIndexOffset(image->header.trackCount),
-                  image->header.indexFrames + 1};
+  image->index = {data + FrameIndexOffset(image->header.trackCount), image->header.indexFrames + 1};
   return CheckFrameIndex(image->header, image->index, size);
 }
 
 uint32_t TrackTableEntry(const MovieImage& image, uint32_t table, uint32_t track) {
-  return LoadLE32(image.trackTables + uint64_t{4} * (uint64_t{table} * image.header.trackCount + track));
+  return LoadLE32(image.trackTables +
+                  uint64_t{4} * (uint64_t{table} * image.header.trackCount + track));
 }
 
 }  // namespace vexa

@@ -58,7 +58,9 @@ uint32_t RevisionFlags(const MovieHeader& header);
 constexpr uint64_t TrackTableOffset(uint32_t table, uint32_t trackCount) {
   return kMovieHeaderBytes + uint64_t{4} * table * trackCount;
 }
-constexpr uint64_t FrameIndexOffset(uint32_t trackCount) { return TrackTableOffset(3, trackCount); }
+constexpr uint64_t FrameIndexOffset(uint32_t trackCount) {
+  return TrackTableOffset(3, trackCount);
+}
 constexpr uint64_t LayoutBytes(const MovieHeader& header) {
   return FrameIndexOffset(header.trackCount) + uint64_t{4} * (uint64_t{header.indexFrames} + 1);
 }

@@ -27,6 +27,8 @@ Platform& GetPlatform() {
   return *chosen;
 }
 
-bool IsSimulated() { return GetPlatform().clock == sim::Backend().clock; }
+bool IsSimulated() {
+  return GetPlatform().clock == sim::Backend().clock;
+}
 
 }  // namespace vexa::platform

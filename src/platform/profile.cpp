@@ -20,7 +20,9 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool SameName(const std::string& a, const char* b) {
+  return strcasecmp(a.c_str(), b) == 0;
+}
 
 // "[name]" gives name; anything else gives false.
 bool SectionName(const std::string& line, std::string* name) {
@@ -75,8 +77,8 @@ std::string ProfilePath() {
   return base + "/vexa/win.ini";
 }
 
-uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue,
-                          char* out, uint32_t size) {
+uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                          uint32_t size) {
   bool inSection = false;
   for (const std::string& line : ReadLines()) {
     std::string name, lineKey, value;

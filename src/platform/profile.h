@@ -12,8 +12,8 @@ std::string ProfilePath();
 // Copies the value of key in section (names compared without regard to case; the value trimmed
 // of surrounding blanks and of one pair of matching quotes), or defaultValue when there is none,
 // into out, cut to size - 1 characters. Returns the count of characters copied.
-uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue,
-                          char* out, uint32_t size);
+uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                          uint32_t size);
 
 // Sets key in section to value, adding the section or key where missing. A null value removes
 // the key and a null key the whole section. Returns false when the file cannot be written.

@@ -7,8 +7,12 @@ namespace vexa {
 
 namespace {
 
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool IsArgumentChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ';'; }
+bool IsLetter(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool IsArgumentChar(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ';';
+}
 
 }  // namespace
 

@@ -8,8 +8,12 @@ namespace vexa {
 
 namespace {
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char Upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // A number starts with a digit, or "-" and a digit.
 bool StartsNumber(const std::string& text, size_t at) {
@@ -48,7 +52,9 @@ Fraction ReadDecimal(const std::string& text, size_t* at) {
   return Reduce(f);
 }
 
-int32_t ToInt32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+int32_t ToInt32(int64_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
 
 // End of a switch's argument starting at at: a quoted argument runs to and including its closing
 // quote, any other while characters are above 0x20 and not "/".
@@ -160,7 +166,9 @@ std::optional<Ratio> CommandLine::TakeRatio(char letter) {
   return Ratio{ToInt32(value.numerator), ToInt32(value.denominator)};
 }
 
-bool CommandLine::IsBlank() const { return TrimWhite(text_).empty(); }
+bool CommandLine::IsBlank() const {
+  return TrimWhite(text_).empty();
+}
 
 bool CommandLine::TakeFileName(std::string* name) {
   size_t at = 0;

@@ -33,7 +33,9 @@ class CommandLine {
   bool TakeBare(char letter);
   // The first "/X" followed by a number: its value, cut with its digits.
   std::optional<int32_t> TakeNumber(char letter);
-  int32_t TakeNumber(char letter, int32_t fallback) { return TakeNumber(letter).value_or(fallback); }
+  int32_t TakeNumber(char letter, int32_t fallback) {
+    return TakeNumber(letter).value_or(fallback);
+  }
   // The first "/X" followed by a ratio such as 12.5, 30;2 or -1.5: reduced, and cut.
   std::optional<Ratio> TakeRatio(char letter);
   Ratio TakeRatio(char letter, Ratio fallback) { return TakeRatio(letter).value_or(fallback); }

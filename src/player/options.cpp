@@ -18,9 +18,9 @@ struct Resolution {
   int32_t width, height;
 };
 // Indexed by the /D value mod 100.
-constexpr Resolution kResolutions[] = {{0, 0},     {320, 200}, {320, 240},  {320, 400},  {400, 300},
-                                       {480, 360}, {512, 384}, {640, 400},  {640, 480},  {800, 600},
-                                       {960, 720}, {1024, 768}, {1152, 864}, {1280, 1024}};
+constexpr Resolution kResolutions[] = {
+    {0, 0},     {320, 200}, {320, 240}, {320, 400}, {400, 300},  {480, 360},  {512, 384},
+    {640, 400}, {640, 480}, {800, 600}, {960, 720}, {1024, 768}, {1152, 864}, {1280, 1024}};
 // Indexed by the /D value div 100.
 constexpr int32_t kDepthRequests[] = {16, 24, 32, 8, 1, 2, 3};
 
@@ -63,7 +63,8 @@ OptionsResult ReadPlayerOptions(const std::string& processCommandLine, const Opt
   o.rateDenominator = rate.denominator;
   const bool fast = line->TakeBare('F');
   if (fast) o.rateNumerator = o.rateDenominator = 0;
-  if (fast || (o.rateNumerator != -1 && o.rateDenominator != -1)) o.openFlags |= MOVIE_RATE_OVERRIDE;
+  if (fast || (o.rateNumerator != -1 && o.rateDenominator != -1))
+    o.openFlags |= MOVIE_RATE_OVERRIDE;
 
   o.soundTrack = line->TakeNumber('T', 0);
   if (o.soundTrack != 0) o.openFlags |= MOVIE_TRACK_LIST;

@@ -46,8 +46,8 @@ struct PlayerOptions {
 
 // Where the settings come from besides the process command line.
 struct OptionSources {
-  std::string builtin;                       // string resource 1, "~" padding included
-  std::function<std::string()> quickPlay;    // the profile's extra switches for "/!"
+  std::string builtin;                     // string resource 1, "~" padding included
+  std::function<std::string()> quickPlay;  // the profile's extra switches for "/!"
   int32_t screenWidth = 0, screenHeight = 0;
 };
 

@@ -19,8 +19,11 @@ struct MovieFacts {
 
 MovieFacts Derive(const MovieImage& image) {
   const MovieHeader& h = image.header;
-  MovieFacts facts{image, ComputePlaneSizes(h.width, h.height),
-                   WholeFps(h.rateNumerator, h.rateDenominator), {}, 0};
+  MovieFacts facts{image,
+                   ComputePlaneSizes(h.width, h.height),
+                   WholeFps(h.rateNumerator, h.rateDenominator),
+                   {},
+                   0};
   facts.peak = ComputePeakRate(image.index, h.frameCount, facts.wholeFps);
   facts.keyFrames = CountKeyFrames(image.index, h.frameCount);
   return facts;
@@ -86,9 +89,8 @@ void PrintText(const std::string& path, const MovieFacts& f) {
               h.indexFrames, h.largestFrame);
   std::printf("  key frames:    %u%s\n", f.keyFrames,
               f.keyFrames == h.frameCount ? " (every frame)" : "");
-  std::printf("  picture:       %u x %u, planes %u x %u luma, %u x %u chroma\n", h.width,
-              h.height, f.planes.lumaWidth, f.planes.lumaHeight, f.planes.chromaWidth,
-              f.planes.chromaHeight);
+  std::printf("  picture:       %u x %u, planes %u x %u luma, %u x %u chroma\n", h.width, h.height,
+              f.planes.lumaWidth, f.planes.lumaHeight, f.planes.chromaWidth, f.planes.chromaHeight);
   std::printf("  frame rate:    %u/%u (%.3f, %u whole frames per second)\n", h.rateNumerator,
               h.rateDenominator, static_cast<double>(h.rateNumerator) / h.rateDenominator,
               f.wholeFps);

@@ -22,7 +22,9 @@ class JsonWriter {
   JsonWriter& Null();
 
   // Shorthands for a member: Key then the value.
-  JsonWriter& Member(const std::string& name, const std::string& value) { return Key(name).String(value); }
+  JsonWriter& Member(const std::string& name, const std::string& value) {
+    return Key(name).String(value);
+  }
   JsonWriter& Member(const std::string& name, const char* value) { return Key(name).String(value); }
   JsonWriter& Member(const std::string& name, int32_t value) { return Key(name).Number(value); }
   JsonWriter& Member(const std::string& name, uint32_t value) { return Key(name).Unsigned(value); }

@@ -13,7 +13,8 @@ using testing::PutLE32;
 using testing::TestFrame;
 using testing::TestMovie;
 
-TestFrame Frame(size_t videoBytes, bool key = false, std::vector<std::vector<uint8_t>> tracks = {}) {
+TestFrame Frame(size_t videoBytes, bool key = false,
+                std::vector<std::vector<uint8_t>> tracks = {}) {
   return {std::move(tracks), std::vector<uint8_t>(videoBytes, 0x5A), key};
 }
 
@@ -151,8 +152,8 @@ TEST(MovieFile, RefusesBrokenFiles) {
 }
 
 TEST(MovieFile, TrackPacketsThatRunPastTheirFrame) {
-  const uint8_t longPacket[] = {9, 0, 0, 0, 1, 2, 3};      // 9 bytes claimed, 3 there
-  const uint8_t missingWord[] = {1, 0, 0, 0, 7, 0xFF};     // second track's length cut
+  const uint8_t longPacket[] = {9, 0, 0, 0, 1, 2, 3};        // 9 bytes claimed, 3 there
+  const uint8_t missingWord[] = {1, 0, 0, 0, 7, 0xFF};       // second track's length cut
   const uint8_t hugeLength[] = {0xFF, 0xFF, 0xFF, 0xFF, 0};  // wraps a 32-bit cursor
   TrackPacket packets[2], video;
   EXPECT_STREQ(WalkFrame(longPacket, sizeof(longPacket), 1, packets, &video),
@@ -169,8 +170,12 @@ TEST(MovieFile, PlaneSizes) {
     uint32_t width, height;
     PlaneSizes sizes;
   } cases[] = {
-      {200, 150, {208, 160, 104, 80}}, {8, 8, {16, 16, 8, 8}},       {17, 9, {32, 16, 16, 8}},
-      {16, 16, {16, 16, 8, 8}},        {1920, 1080, {1920, 1088, 960, 544}}, {1, 1, {16, 16, 8, 8}},
+      {200, 150, {208, 160, 104, 80}},
+      {8, 8, {16, 16, 8, 8}},
+      {17, 9, {32, 16, 16, 8}},
+      {16, 16, {16, 16, 8, 8}},
+      {1920, 1080, {1920, 1088, 960, 544}},
+      {1, 1, {16, 16, 8, 8}},
   };
   for (const auto& c : cases) {
     const PlaneSizes s = ComputePlaneSizes(c.width, c.height);

@@ -65,8 +65,9 @@ TEST_F(ProfileTest, WritesAndReadsBack) {
 }
 
 TEST_F(ProfileTest, ReadsValuesAsTheOldFunctionsDid) {
-  WriteFile("; comment\n[Tarn Video Tools]\r\n  VexaQuickPlay =  \"/q /s\"  \r\nA = b\n\n"
-            "[Elsewhere]\nVexaQuickPlay=/x\n");
+  WriteFile(
+      "; comment\n[Tarn Video Tools]\r\n  VexaQuickPlay =  \"/q /s\"  \r\nA = b\n\n"
+      "[Elsewhere]\nVexaQuickPlay=/x\n");
   EXPECT_EQ(Get("Tarn Video Tools", "VexaQuickPlay"), "/q /s");
   EXPECT_EQ(Get("Tarn Video Tools", "a"), "b");
   EXPECT_EQ(Get("Tarn Video Tools", "VexaQuickPlay", "", 4), "/q ");

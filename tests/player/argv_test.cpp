@@ -12,16 +12,16 @@ TEST(Argv, SwitchArgumentsAndNames) {
                                "/S/-", "/V", "/D208/B2"}) {
     EXPECT_TRUE(IsSwitchArgument(argument)) << argument;
   }
-  for (const char* argument : {"/home/me/film.vxa", "/tmp", "movie", "./a/b", "-l", "/Lx",
-                               "/", "//", "/-", "/-5", "dir/L3", ":4096", "a|12"}) {
+  for (const char* argument : {"/home/me/film.vxa", "/tmp", "movie", "./a/b", "-l", "/Lx", "/",
+                               "//", "/-", "/-5", "dir/L3", ":4096", "a|12"}) {
     EXPECT_FALSE(IsSwitchArgument(argument)) << argument;
   }
 }
 
 TEST(Argv, NamesAreQuotedWithBackslashes) {
   std::string text, error;
-  ASSERT_TRUE(BuildProcessCommandLine({"/L3", "/home/me/my film.v2.vxa", "clip", "/s"}, &text,
-                                      &error));
+  ASSERT_TRUE(
+      BuildProcessCommandLine({"/L3", "/home/me/my film.v2.vxa", "clip", "/s"}, &text, &error));
   EXPECT_EQ(text, "/L3 \"\\home\\me\\my film.v2.vxa\" \"clip\" /s");
   ASSERT_TRUE(BuildProcessCommandLine({"--", "/l/s", "--help"}, &text, &error));
   EXPECT_EQ(text, "\"\\l\\s\" \"--help\"");
@@ -37,8 +37,8 @@ TEST(Argv, PathsSurviveTheCommandLine) {
   OptionSources sources;
   sources.builtin = "~";
   Startup startup;
-  ASSERT_EQ(ReadStartup({"/home/me/my film.v2.vxa", "/L2", "rel/dir.d/clip", "/s", "x,y"},
-                        sources, &startup),
+  ASSERT_EQ(ReadStartup({"/home/me/my film.v2.vxa", "/L2", "rel/dir.d/clip", "/s", "x,y"}, sources,
+                        &startup),
             StartupResult::kPlay);
   ASSERT_EQ(startup.names.size(), 3u);
   EXPECT_EQ(PathFromName(startup.names[0]), "/home/me/my film.v2.vxa");

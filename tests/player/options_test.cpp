@@ -87,11 +87,11 @@ TEST(Options, FrameRate) {
     int32_t numerator, denominator;
     bool override;
   } cases[] = {
-      {"/F movie", 0, 0, true},          {"/F25;2 movie", 25, 2, true},
-      {"/F-1 movie", -1, 1, false},      {"/F12.5 movie", 25, 2, true},
-      {"/F30.0;2 movie", 15, 1, true},   {"/F-1.5 movie", -3, 2, true},
+      {"/F movie", 0, 0, true},           {"/F25;2 movie", 25, 2, true},
+      {"/F-1 movie", -1, 1, false},       {"/F12.5 movie", 25, 2, true},
+      {"/F30.0;2 movie", 15, 1, true},    {"/F-1.5 movie", -3, 2, true},
       {"/F29.97 movie", 2997, 100, true}, {"/F30;0 movie", 30, 1, true},
-      {"/F0 movie", 0, 1, true},         {"movie", -1, -1, false},
+      {"/F0 movie", 0, 1, true},          {"movie", -1, -1, false},
   };
   for (const auto& c : cases) {
     const Read r = ReadLine(c.line);
@@ -173,8 +173,8 @@ TEST(Options, StretchAndDisplayMode) {
   const struct {
     const char* line;
     int32_t width, height, depth;
-  } modes[] = {{"/D1 x", 320, 200, 16},   {"/D113 x", 1280, 1024, 24}, {"/D205 x", 480, 360, 32},
-               {"/D310 x", 960, 720, 8},  {"/D412 x", 1152, 864, 1},   {"/D506 x", 512, 384, 2},
+  } modes[] = {{"/D1 x", 320, 200, 16},  {"/D113 x", 1280, 1024, 24}, {"/D205 x", 480, 360, 32},
+               {"/D310 x", 960, 720, 8}, {"/D412 x", 1152, 864, 1},   {"/D506 x", 512, 384, 2},
                {"/D607 x", 640, 400, 3}};
   for (const auto& m : modes) {
     r = ReadLine(m.line);

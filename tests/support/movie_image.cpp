@@ -28,7 +28,8 @@ std::vector<uint8_t> BuildMovieImage(const TestMovie& movie) {
     offsets.push_back(start | (frame.key ? 1u : 0u));
     for (uint32_t t = 0; t < trackCount; ++t) {
       const std::vector<uint8_t> empty;
-      const std::vector<uint8_t>& packet = t < frame.trackPackets.size() ? frame.trackPackets[t] : empty;
+      const std::vector<uint8_t>& packet =
+          t < frame.trackPackets.size() ? frame.trackPackets[t] : empty;
       PutLE32(&image, image.size(), static_cast<uint32_t>(packet.size()));
       image.insert(image.end(), packet.begin(), packet.end());
     }
@@ -38,9 +39,16 @@ std::vector<uint8_t> BuildMovieImage(const TestMovie& movie) {
   }
   offsets.push_back(static_cast<uint32_t>(image.size()));
 
-  const uint32_t header[] = {static_cast<uint32_t>(image.size() - 8), frameCount, largest,
-                             frameCount, movie.width, movie.height, movie.rateNumerator,
-                             movie.rateDenominator, movie.videoFlags, trackCount};
+  const uint32_t header[] = {static_cast<uint32_t>(image.size() - 8),
+                             frameCount,
+                             largest,
+                             frameCount,
+                             movie.width,
+                             movie.height,
+                             movie.rateNumerator,
+                             movie.rateDenominator,
+                             movie.videoFlags,
+                             trackCount};
   for (size_t i = 0; i < std::size(header); ++i) PutLE32(&image, 4 + 4 * i, header[i]);
   for (uint32_t i = 0; i <= frameCount; ++i) {
     PutLE32(&image, FrameIndexOffset(trackCount) + 4 * i, offsets[i]);

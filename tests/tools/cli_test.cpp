@@ -28,7 +28,8 @@ class CliTest : public ::testing::Test {
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = folder_ + "/" + name;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -56,9 +57,8 @@ TEST_F(CliTest, InfoAsJson) {
         "\"rateNumerator\": 25", "\"trackCount\": 1",
         "\"tracks\": [{ \"bufferSize\": 4410, \"format\": 3758140484, \"rate\": 44100, "
         "\"channels\": 2, \"bits\": 16, \"variant\": \"rdft\", \"id\": 3 }]",
-        "\"lumaWidth\": 208", "\"lumaHeight\": 160", "\"chromaWidth\": 104",
-        "\"chromaHeight\": 80", "\"wholeFps\": 13", "\"peakFrame\": 0", "\"allKeyFrames\": false",
-        "\"keyFrames\": 1"}) {
+        "\"lumaWidth\": 208", "\"lumaHeight\": 160", "\"chromaWidth\": 104", "\"chromaHeight\": 80",
+        "\"wholeFps\": 13", "\"peakFrame\": 0", "\"allKeyFrames\": false", "\"keyFrames\": 1"}) {
     EXPECT_NE(r.out.find(member), std::string::npos) << member << "\n" << r.out;
   }
   const auto text = RunVexa({"info", path});

@@ -25,8 +25,9 @@ class SdlDesktop final : public Desktop {
       buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kAnswerNo, "No"};
       count = 2;
     } else {
-      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                    kAnswerOk, "OK"};
+      buttons[0] = {
+          SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+          kAnswerOk, "OK"};
       count = 1;
     }
     uint32_t flags = SDL_MESSAGEBOX_INFORMATION;

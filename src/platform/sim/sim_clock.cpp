@@ -21,7 +21,9 @@ uint32_t SimClock::TimeGetTime() {
   return static_cast<uint32_t>(now_us_ / 1000 + static_cast<uint64_t>(timer_jump_));
 }
 
-void SimClock::Sleep(uint32_t milliseconds) { Advance(uint64_t{milliseconds} * 1000); }
+void SimClock::Sleep(uint32_t milliseconds) {
+  Advance(uint64_t{milliseconds} * 1000);
+}
 
 void SimClock::Advance(uint64_t microseconds) {
   std::lock_guard lock(mutex_);
