@@ -59,7 +59,9 @@ uint64_t SplitGain(const ChangedArea& area, const Box& r, const Box& a, const Bo
   return r.Area() - kept;
 }
 
-uint32_t Half(uint32_t size) { return (size / 2 + 15) & ~15u; }
+uint32_t Half(uint32_t size) {
+  return (size / 2 + 15) & ~15u;
+}
 
 void ChooseSplit(const ChangedArea& area, Candidate* c) {
   const Box& r = c->box;
@@ -85,10 +87,10 @@ void ChooseSplit(const ChangedArea& area, Candidate* c) {
 }
 
 ChangedRect Scale(const Box& b, uint32_t displayOption) {
-  ChangedRect r{static_cast<int32_t>(b.x), static_cast<int32_t>(b.y),
-                static_cast<int32_t>(b.width), static_cast<int32_t>(b.height)};
-  const bool doubleHeight = displayOption == 1 || displayOption == 2 || displayOption == 4 ||
-                            displayOption == 5;
+  ChangedRect r{static_cast<int32_t>(b.x), static_cast<int32_t>(b.y), static_cast<int32_t>(b.width),
+                static_cast<int32_t>(b.height)};
+  const bool doubleHeight =
+      displayOption == 1 || displayOption == 2 || displayOption == 4 || displayOption == 5;
   const bool doubleWidth = displayOption == 3 || displayOption == 4 || displayOption == 5;
   if (doubleHeight) r.y *= 2, r.height *= 2;
   if (doubleWidth) r.x *= 2, r.width *= 2;

@@ -20,7 +20,9 @@ std::string RateText(uint64_t numerator, uint64_t denominator) {
   return denominator ? Tenths(numerator * 10 / denominator) : Tenths(0);
 }
 
-std::string FramesPerSecond(uint32_t frameTime) { return Tenths(10000 / (frameTime ? frameTime : 1)); }
+std::string FramesPerSecond(uint32_t frameTime) {
+  return Tenths(10000 / (frameTime ? frameTime : 1));
+}
 
 // Share of the playback time in tenths of a percent.
 std::string Percentage(uint32_t time, uint32_t playbackTime) {
@@ -31,7 +33,9 @@ std::string Count(uint32_t value, const char* unit, const char* after = "") {
   return std::to_string(value) + " " + unit + (value == 1 ? "" : "s") + after;
 }
 
-int I(uint32_t value) { return static_cast<int>(value); }
+int I(uint32_t value) {
+  return static_cast<int>(value);
+}
 
 }  // namespace
 
@@ -44,10 +48,10 @@ std::string TimeText(uint32_t m) {
 
 std::string FormatSummaryReport(const PlaybackSummary& s, const char* blitStyleName,
                                 const DisplayModeInfo& mode) {
-  const std::string playedRate = s.playedRateNumerator && s.playedRateDenominator
-                                     ? RateText(s.playedRateNumerator, s.playedRateDenominator) +
-                                           " frames/sec"
-                                     : "As fast as possible";
+  const std::string playedRate =
+      s.playedRateNumerator && s.playedRateDenominator
+          ? RateText(s.playedRateNumerator, s.playedRateDenominator) + " frames/sec"
+          : "As fast as possible";
   const std::string obtainedRate =
       s.playbackTime ? Tenths(uint64_t{s.framesPlayed} * 10000 / s.playbackTime) : Tenths(0);
   std::string secondLine;
@@ -80,8 +84,7 @@ std::string FormatSummaryReport(const PlaybackSummary& s, const char* blitStyleN
       TimeText(s.playbackTime).c_str(), TimeText(s.openTime).c_str(), I(s.slowestFrame),
       FramesPerSecond(s.slowestTime).c_str(), secondLine.c_str(), I(s.averageDataRate),
       I(s.averageFrameSize), I(s.peakDataRate), I(s.peakDataFrame), I(s.memoryUsed),
-      I(s.inputMemory), I(s.highestInputMemory), blitStyleName, mode.width, mode.height,
-      mode.bits);
+      I(s.inputMemory), I(s.highestInputMemory), blitStyleName, mode.width, mode.height, mode.bits);
   return report;
 }
 

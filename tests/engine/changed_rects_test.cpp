@@ -23,8 +23,14 @@ struct Picture {
   uint32_t Columns() const { return planes.lumaWidth / 16; }
   void Mark(uint32_t column, uint32_t row) { map[row * Columns() + column] = 1; }
   ChangedArea Area(uint32_t option = 0, bool whole = false, uint32_t outW = 0, uint32_t outH = 0) {
-    return {map.data(), Columns(), planes.lumaWidth, planes.lumaHeight,
-            outW ? outW : width, outH ? outH : height, option, whole};
+    return {map.data(),
+            Columns(),
+            planes.lumaWidth,
+            planes.lumaHeight,
+            outW ? outW : width,
+            outH ? outH : height,
+            option,
+            whole};
   }
 };
 

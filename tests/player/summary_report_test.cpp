@@ -91,10 +91,10 @@ TEST(SummaryReport, TimeTexts) {
   const struct {
     uint32_t ms;
     const char* text;
-  } cases[] = {{0, "0 milliseconds"},      {1, "1 millisecond"},
-               {999, "999 milliseconds"},  {1000, "1 second"},
-               {59999, "59 seconds"},      {60000, "1 minute 0 seconds"},
-               {61000, "1 minute 1 second"}, {125000, "2 minutes 5 seconds"},
+  } cases[] = {{0, "0 milliseconds"},         {1, "1 millisecond"},
+               {999, "999 milliseconds"},     {1000, "1 second"},
+               {59999, "59 seconds"},         {60000, "1 minute 0 seconds"},
+               {61000, "1 minute 1 second"},  {125000, "2 minutes 5 seconds"},
                {3600000, "1 hour 0 minutes"}, {121 * 60000, "2 hours 1 minute"}};
   for (const auto& c : cases) EXPECT_EQ(TimeText(c.ms), c.text) << c.ms;
 }
