@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds one configuration into build/NAME: release (default), asan, tsan or fuzz.
+# Builds one configuration into build/NAME: release (default), asan, tsan, fuzz or bench; with
+# targets after the name, only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:-release}
+shift || true
 case "$name" in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON) ;;
@@ -13,4 +15,6 @@ case "$name" in
   *) echo "build.sh: unknown configuration '$name'" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$name" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "build/$name"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "build/$name" "${targets[@]}"

@@ -17,7 +17,12 @@ for config in release asan; do
 done
 
 echo "== tsan build"
-scripts/build.sh tsan
+threaded=$(sed -n 's/^set(VEXA_THREADED_TEST_DIRS \(.*\))$/\1/p' tests/CMakeLists.txt)
+targets=()
+for dir in $threaded; do
+  [ -n "$(ls tests/"$dir"/*.cpp 2>/dev/null)" ] && targets+=("${dir}_tests")
+done
+scripts/build.sh tsan "${targets[@]}"
 echo "== tsan tests (threaded)"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threaded \
   --no-tests=ignore
