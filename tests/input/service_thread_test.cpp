@@ -226,21 +226,35 @@ TEST(ServiceThread, MovesThroughItsStates) {
   EXPECT_EQ(CreateServiceThread(0), nullptr);
 }
 
-TEST(ServiceThread, ServesReadyClientsInDescendingPriority) {
-  ServiceThread* thread = CreateServiceThread(100);
-  ASSERT_NE(thread, nullptr);
-  RunLog log;
-  TestClient c1("c1", 9, &log), c2("c2", 5, &log), c3("c3", 9, &log);
-  // Polled newest first (c3, c2, c1); c1 then goes in front of c3 with the same priority.
-  c1.Register(thread);
-  c2.Register(thread);
-  c3.Register(thread);
-  StartServiceThread(thread);
-  ASSERT_TRUE(WaitFor([&] { return log.Runs().size() >= 9; }));
-  EXPECT_EQ(UnregisterClients(thread, &c1.client, nullptr, nullptr, true), 0u);
-  EXPECT_EQ(UnregisterClients(thread, &c2.client, nullptr, nullptr, true), 0u);
-  EXPECT_EQ(UnregisterClients(thread, &c3.client, nullptr, nullptr, true), kReadingThreadDestroyed);
-  const auto runs = log.Runs();
+// Three clients ready once a tick, registered on a thread not started yet. Polled newest first
+// (c3, c2, c1), c1 then goes in front of c3, which has the same priority.
+class ThreeClients : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    thread_ = CreateServiceThread(100);
+    ASSERT_NE(thread_, nullptr);
+    c1_.Register(thread_);
+    c2_.Register(thread_);
+    c3_.Register(thread_);
+  }
+  // Unregisters all three; returns what the runs were until then.
+  std::vector<std::pair<std::string, uint32_t>> End() {
+    EXPECT_EQ(UnregisterClients(thread_, &c1_.client, nullptr, nullptr, true), 0u);
+    EXPECT_EQ(UnregisterClients(thread_, &c2_.client, nullptr, nullptr, true), 0u);
+    EXPECT_EQ(UnregisterClients(thread_, &c3_.client, nullptr, nullptr, true),
+              kReadingThreadDestroyed);
+    return log_.Runs();
+  }
+
+  ServiceThread* thread_ = nullptr;
+  RunLog log_;
+  TestClient c1_{"c1", 9, &log_}, c2_{"c2", 5, &log_}, c3_{"c3", 9, &log_};
+};
+
+TEST_F(ThreeClients, AreServedInDescendingPriority) {
+  StartServiceThread(thread_);
+  ASSERT_TRUE(WaitFor([&] { return log_.Runs().size() >= 9; }));
+  const auto runs = End();
   for (uint32_t tick = 1; tick <= 3; ++tick) {
     SCOPED_TRACE(tick);
     const size_t at = 3 * (tick - 1);
@@ -250,29 +264,19 @@ TEST(ServiceThread, ServesReadyClientsInDescendingPriority) {
   }
 }
 
-TEST(ServiceThread, PassesOverAClientWhoseLockIsHeldElsewhere) {
-  ServiceThread* thread = CreateServiceThread(100);
-  ASSERT_NE(thread, nullptr);
-  RunLog log;
-  TestClient c1("c1", 9, &log), c2("c2", 5, &log), c3("c3", 9, &log);
-  c1.Register(thread);
-  c2.Register(thread);
-  c3.Register(thread);
+TEST_F(ThreeClients, OneWhoseLockIsHeldElsewhereIsPassedOver) {
   std::atomic<bool> holding{false};
   std::thread holder([&] {
-    LockClient(&c1.client);
+    LockClient(&c1_.client);
     holding = true;
-    WaitFor([&] { return log.Count("c2") >= 1; });
-    UnlockClient(&c1.client);
+    WaitFor([&] { return log_.Count("c2") >= 1; });
+    UnlockClient(&c1_.client);
   });
   ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
-  StartServiceThread(thread);
-  ASSERT_TRUE(WaitFor([&] { return log.Count("c1") >= 1; }));
+  StartServiceThread(thread_);
+  ASSERT_TRUE(WaitFor([&] { return log_.Count("c1") >= 1; }));
   holder.join();
-  EXPECT_EQ(UnregisterClients(thread, &c1.client, nullptr, nullptr, true), 0u);
-  EXPECT_EQ(UnregisterClients(thread, &c2.client, nullptr, nullptr, true), 0u);
-  EXPECT_EQ(UnregisterClients(thread, &c3.client, nullptr, nullptr, true), kReadingThreadDestroyed);
-  const auto runs = log.Runs();
+  const auto runs = End();
   ASSERT_GE(runs.size(), 3u);
   // Still within the first tick, c1 runs once its lock is free.
   EXPECT_EQ(runs[0], std::pair(std::string("c3"), 1u));
