@@ -14,6 +14,9 @@ class BitWriter {
   // The low n bits of value (0 <= n <= 32), bit 0 first.
   void WriteBits(uint32_t value, uint32_t n);
   void WriteBit(uint32_t bit) { WriteBits(bit, 1); }
+  void WriteZeros(uint64_t n) {
+    for (; n > 0; n -= n > 32 ? 32 : n) WriteBits(0, n > 32 ? 32 : static_cast<uint32_t>(n));
+  }
   void Append(const BitWriter& other);
   uint64_t bitCount() const { return uint64_t{32} * words_.size() + pendingBits_; }
   // Whole words; the bits of the last one that were not written are 0.

@@ -95,17 +95,19 @@ bool PlaneWriter::Finish(std::vector<uint8_t>* bitstream) {
   for (size_t band = 0; band < bands_.size() && written; ++band) {
     for (uint32_t id = 0; id < kBundleCount && written; ++id) {
       if (chunkEnd[id] > band || finished[id]) continue;
-      // As many whole bands as the chunk can hold, this one at least.
+      // As many whole bands as the chunk can hold, this one at least. The decoder reads the
+      // next chunk at the start of the band after the last one that takes from this chunk.
       std::vector<int32_t> chunk;
       size_t next = band;
+      chunkEnd[id] = band + 1;
       while (next < bands_.size() &&
              (next == band || chunk.size() + bands_[next].values[id].size() <= capacity_[id])) {
         const std::vector<int32_t>& values = bands_[next++].values[id];
         chunk.insert(chunk.end(), values.begin(), values.end());
+        if (!values.empty()) chunkEnd[id] = next;
       }
       written = chunk.size() <= capacity_[id] &&
                 WriteChunk(out, coder_, static_cast<BundleId>(id), chunk);
-      chunkEnd[id] = next;
       finished[id] = chunk.empty();
     }
     out.Append(bands_[band].bits);

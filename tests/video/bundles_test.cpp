@@ -182,7 +182,7 @@ TEST(Bundles, DcChunks) {
   wide.out.WriteBits(4, 10);
   wide.out.WriteBits(100, 11);
   wide.out.WriteBits(15, 4);
-  wide.out.WriteBits(0, 15 * 3);
+  wide.out.WriteZeros(15 * 3);
   ASSERT_TRUE(wide.Refill());
   EXPECT_EQ(wide.Values(), std::vector<int32_t>(4, 100));
   EXPECT_EQ(wide.consumed(), 10u + 11 + 4 + 45);
