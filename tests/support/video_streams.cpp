@@ -293,19 +293,18 @@ FrameBuffers::FrameBuffers(uint32_t w, uint32_t h)
 
 bool FrameBuffers::Decode(const std::vector<uint8_t>& packet, uint32_t movieFlags,
                           uint32_t headerFlags) {
-  const int spare = 1 - current;
   // An exact copy, so that reading past the packet is caught.
   std::vector<uint8_t> bytes(packet);
   const bool clean = DecodeVideoFrame(
-      pictures[spare].data(), pictures[current].data(), alphas[spare].data(),
+      pictures[spare()].data(), pictures[current].data(), alphas[spare()].data(),
       alphas[current].data(), map.data(), width, height, lumaStride, lumaRows, bytes.data(),
       static_cast<uint32_t>(bytes.size()), 1, bundles.buffers(), movieFlags, headerFlags);
-  current = spare;
+  current = spare();
   return clean;
 }
 
-std::vector<uint8_t> FrameBuffers::Plane(int plane) const {
-  const std::vector<uint8_t>& picture = pictures[current];
+std::vector<uint8_t> FrameBuffers::Plane(int buffer, int plane) const {
+  const std::vector<uint8_t>& picture = pictures[buffer];
   if (plane == 0) {
     return {picture.begin(), picture.begin() + static_cast<ptrdiff_t>(layout.chromaOffset[0])};
   }

@@ -51,10 +51,9 @@ struct FrameBuffers {
   FrameBuffers(uint32_t width, uint32_t height);
   // Decodes into the spare picture with the current one as reference, then flips.
   bool Decode(const std::vector<uint8_t>& packet, uint32_t movieFlags, uint32_t headerFlags);
-  std::vector<uint8_t>& picture() { return pictures[current]; }
-  std::vector<uint8_t>& alpha() { return alphas[current]; }
-  // A plane of the current picture (0 Y, 1 and 2 chroma), stride x rows.
-  std::vector<uint8_t> Plane(int plane) const;
+  // A plane (0 Y, 1 and 2 chroma) of picture buffer 0 or 1, stride x rows.
+  std::vector<uint8_t> Plane(int buffer, int plane) const;
+  int spare() const { return 1 - current; }
 
   uint32_t width, height, lumaStride, lumaRows;
   PlaneSetLayout layout;
