@@ -312,4 +312,30 @@ std::vector<uint8_t> FrameBuffers::Plane(int buffer, int plane) const {
   return {start, start + static_cast<ptrdiff_t>(layout.chromaOffset[1] - layout.chromaOffset[0])};
 }
 
+FrameScene RandomFrame(const FrameBuffers& buffers, uint32_t movieFlags, bool withAlpha,
+                       uint32_t seed) {
+  FrameScene scene;
+  const int spare = buffers.spare(), current = buffers.current;
+  for (int plane = 0; plane < 3; ++plane) {
+    const PlaneGeometry& g = plane == 0 ? buffers.layout.luma : buffers.layout.chroma;
+    PlaneScene s = RandomPlane(g, buffers.lumaStride, buffers.lumaRows, buffers.Plane(spare, plane),
+                               buffers.Plane(current, plane), movieFlags, seed * 7 + plane);
+    scene.planes[plane] = std::move(s.bitstream);
+    scene.expected[plane] = std::move(s.expected);
+  }
+  std::vector<uint8_t> alpha;
+  if (withAlpha) {
+    PlaneScene s =
+        RandomPlane(buffers.layout.luma, buffers.lumaStride, buffers.lumaRows,
+                    buffers.alphas[spare], buffers.alphas[current], movieFlags, seed * 7 + 5);
+    alpha = std::move(s.bitstream);
+    scene.expectedAlpha = std::move(s.expected);
+  }
+  const bool gray = (movieFlags & MOVIE_GRAYSCALE) != 0;
+  scene.packet = FramePacket(withAlpha ? &alpha : nullptr, scene.planes[0],
+                             (movieFlags & MOVIE_REV_BEFORE_I) == 0,
+                             gray ? nullptr : &scene.planes[1], gray ? nullptr : &scene.planes[2]);
+  return scene;
+}
+
 }  // namespace vexa::testing

@@ -62,4 +62,15 @@ struct FrameBuffers {
   int current = 0;
 };
 
+// A packet of random planes (see RandomPlane) for the next decode of buffers, and what each
+// plane must become.
+struct FrameScene {
+  std::vector<uint8_t> packet;
+  std::vector<uint8_t> planes[3];  // the bitstreams of Y and the two chroma planes
+  std::vector<uint8_t> expected[3];
+  std::vector<uint8_t> expectedAlpha;
+};
+FrameScene RandomFrame(const FrameBuffers& buffers, uint32_t movieFlags, bool withAlpha,
+                       uint32_t seed);
+
 }  // namespace vexa::testing

@@ -11,41 +11,8 @@ namespace {
 
 constexpr uint32_t kHeaderAlpha = 0x00100000;
 using testing::FrameBuffers;
-
-// A packet of random planes for the next decode of buffers, and what each plane must become.
-struct FrameScene {
-  std::vector<uint8_t> packet;
-  std::vector<uint8_t> expected[3];
-  std::vector<uint8_t> expectedAlpha;
-  std::vector<uint8_t> planes[3];  // the bitstreams
-};
-
-FrameScene BuildFrame(const FrameBuffers& buffers, uint32_t movieFlags, bool withAlpha,
-                      uint32_t seed) {
-  FrameScene scene;
-  const int spare = buffers.spare(), current = buffers.current;
-  for (int plane = 0; plane < 3; ++plane) {
-    const PlaneGeometry& g = plane == 0 ? buffers.layout.luma : buffers.layout.chroma;
-    testing::PlaneScene s =
-        testing::RandomPlane(g, buffers.lumaStride, buffers.lumaRows, buffers.Plane(spare, plane),
-                             buffers.Plane(current, plane), movieFlags, seed * 7 + plane);
-    scene.planes[plane] = std::move(s.bitstream);
-    scene.expected[plane] = std::move(s.expected);
-  }
-  std::vector<uint8_t> alpha;
-  if (withAlpha) {
-    testing::PlaneScene s = testing::RandomPlane(buffers.layout.luma, buffers.lumaStride,
-                                                 buffers.lumaRows, buffers.alphas[spare],
-                                                 buffers.alphas[current], movieFlags, seed * 7 + 5);
-    alpha = std::move(s.bitstream);
-    scene.expectedAlpha = std::move(s.expected);
-  }
-  const bool gray = (movieFlags & MOVIE_GRAYSCALE) != 0;
-  scene.packet = testing::FramePacket(
-      withAlpha ? &alpha : nullptr, scene.planes[0], (movieFlags & MOVIE_REV_BEFORE_I) == 0,
-      gray ? nullptr : &scene.planes[1], gray ? nullptr : &scene.planes[2]);
-  return scene;
-}
+using testing::FrameScene;
+using testing::RandomFrame;
 
 TEST(DecodeVideoFrame, DecodesEveryFramingAndSize) {
   struct Size {
@@ -70,7 +37,7 @@ TEST(DecodeVideoFrame, DecodesEveryFramingAndSize) {
       FrameBuffers buffers(size.w, size.h);
       const uint32_t headerFlags = mode.alphaInFile ? kHeaderAlpha : 0;
       for (int frame = 0; frame < 3; ++frame, ++seed) {
-        const FrameScene scene = BuildFrame(buffers, mode.movieFlags, mode.alphaInFile, seed);
+        const FrameScene scene = RandomFrame(buffers, mode.movieFlags, mode.alphaInFile, seed);
         const std::vector<uint8_t> alphaBefore = buffers.alphas[buffers.spare()];
         const std::vector<uint8_t> chromaBefore[2] = {buffers.Plane(buffers.spare(), 1),
                                                       buffers.Plane(buffers.spare(), 2)};
@@ -156,9 +123,9 @@ TEST(DecodeVideoFrame, DamagedFramesKeepTheReferenceWhereThePacketBreaks) {
   for (const Case& c : cases) {
     FrameBuffers buffers(40, 24);
     // A first frame gives the reference some content.
-    ASSERT_TRUE(buffers.Decode(BuildFrame(buffers, c.movieFlags, c.alpha, 1).packet, c.movieFlags,
+    ASSERT_TRUE(buffers.Decode(RandomFrame(buffers, c.movieFlags, c.alpha, 1).packet, c.movieFlags,
                                c.alpha ? kHeaderAlpha : 0));
-    const FrameScene scene = BuildFrame(buffers, c.movieFlags, c.alpha, 2);
+    const FrameScene scene = RandomFrame(buffers, c.movieFlags, c.alpha, 2);
     std::vector<uint8_t> packet = scene.packet;
     c.damage(packet, scene);
     const int ref = buffers.current;
@@ -187,7 +154,7 @@ TEST(DecodeVideoFrame, DamagedFramesKeepTheReferenceWhereThePacketBreaks) {
 
 TEST(DecodeVideoFrame, AStrideThatDoesNotFitThePictureWritesNothing) {
   FrameBuffers buffers(40, 24);
-  const FrameScene scene = BuildFrame(buffers, 0, false, 3);
+  const FrameScene scene = RandomFrame(buffers, 0, false, 3);
   std::vector<uint8_t> packet = scene.packet;
   std::vector<uint8_t> before = buffers.pictures[1];
   EXPECT_FALSE(DecodeVideoFrame(buffers.pictures[1].data(), buffers.pictures[0].data(), nullptr,
@@ -199,7 +166,7 @@ TEST(DecodeVideoFrame, AStrideThatDoesNotFitThePictureWritesNothing) {
 
 TEST(DecodeVideoFrame, SetsMmxInUseFromTheFlags) {
   FrameBuffers buffers(8, 8);
-  const FrameScene scene = BuildFrame(buffers, 0, false, 4);
+  const FrameScene scene = RandomFrame(buffers, 0, false, 4);
   buffers.Decode(scene.packet, MOVIE_NO_MMX, 0);
   EXPECT_EQ(MmxInUse, 0);
   buffers.Decode(scene.packet, 0, 0);
