@@ -82,11 +82,22 @@ void StartBundles(BundleSet* set, const BundleBuffers& buffers, uint32_t decoded
 
 namespace {
 
+// The reader in locals while a chunk is read (stores into the buffers cannot change it), put
+// back when done.
+struct LocalReader {
+  BitReader& home;
+  BitReader reader;
+  explicit LocalReader(BitReader& r) : home(r), reader(r) {}
+  ~LocalReader() { home = reader; }
+};
+
 uint32_t ReadSigned(BitReader& reader, uint32_t magnitude) {
   return magnitude != 0 && ReadBit(reader) ? 0u - magnitude : magnitude;
 }
 
-bool ReadTypes(Bundle& b, BitReader& reader, uint32_t n) {
+bool ReadTypes(Bundle& b, BitReader& in, uint32_t n) {
+  LocalReader local(in);
+  BitReader& reader = local.reader;
   if (ReadBit(reader)) {
     std::memset(b.bytes, static_cast<int>(ReadBits(reader, 4)), n);
     return true;
@@ -116,7 +127,9 @@ uint8_t ReadColour(BundleSet& set, BitReader& reader) {
   return static_cast<uint8_t>(v < 128 ? 128 + v : 128 - (v - 128));
 }
 
-void ReadColours(BundleSet& set, BitReader& reader, uint32_t n) {
+void ReadColours(BundleSet& set, BitReader& in, uint32_t n) {
+  LocalReader local(in);
+  BitReader& reader = local.reader;
   uint8_t* out = set.bundle[kColours].bytes;
   if (ReadBit(reader)) {
     std::memset(out, ReadColour(set, reader), n);
@@ -125,14 +138,18 @@ void ReadColours(BundleSet& set, BitReader& reader, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) out[i] = ReadColour(set, reader);
 }
 
-void ReadPatterns(Bundle& b, BitReader& reader, uint32_t n) {
+void ReadPatterns(Bundle& b, BitReader& in, uint32_t n) {
+  LocalReader local(in);
+  BitReader& reader = local.reader;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t low = DecodeSymbol(reader, b.tree);
     b.bytes[i] = static_cast<uint8_t>(DecodeSymbol(reader, b.tree) << 4 | low);
   }
 }
 
-void ReadOffsets(Bundle& b, BitReader& reader, uint32_t n) {
+void ReadOffsets(Bundle& b, BitReader& in, uint32_t n) {
+  LocalReader local(in);
+  BitReader& reader = local.reader;
   if (ReadBit(reader)) {
     std::memset(b.bytes, static_cast<int>(ReadSigned(reader, ReadBits(reader, 4)) & 0xFF), n);
     return;
@@ -142,7 +159,9 @@ void ReadOffsets(Bundle& b, BitReader& reader, uint32_t n) {
   }
 }
 
-void ReadDc(Bundle& b, BitReader& reader, uint32_t n, bool inter) {
+void ReadDc(Bundle& b, BitReader& in, uint32_t n, bool inter) {
+  LocalReader local(in);
+  BitReader& reader = local.reader;
   uint16_t* out = b.Words();
   uint32_t v = inter ? ReadSigned(reader, ReadBits(reader, 10)) : ReadBits(reader, 11);
   out[0] = static_cast<uint16_t>(v);
@@ -156,7 +175,9 @@ void ReadDc(Bundle& b, BitReader& reader, uint32_t n, bool inter) {
   }
 }
 
-void ReadRuns(Bundle& b, BitReader& reader, uint32_t n) {
+void ReadRuns(Bundle& b, BitReader& in, uint32_t n) {
+  LocalReader local(in);
+  BitReader& reader = local.reader;
   if (ReadBit(reader)) {
     std::memset(b.bytes, static_cast<int>(ReadBits(reader, 4)), n);
     return;

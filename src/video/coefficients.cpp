@@ -13,8 +13,9 @@ const uint8_t kCodedOrder[64] = {0,  1,  8,  9,  2,  3,  10, 11, 4,  5,  12, 13,
 
 namespace {
 
+// Holds the reader by value so that it stays in registers while the block is read.
 struct BitTests {
-  BitReader& reader;
+  BitReader reader;
   bool Test(uint32_t, uint32_t) { return ReadBit(reader) != 0; }
   bool Defer(uint32_t) { return ReadBit(reader) != 0; }
 };
@@ -61,10 +62,11 @@ void ReadCoefficients(BitReader& reader, int16_t* block) {
   SignificanceList list;
   StartCoefficientList(&list);
   CoefficientCoder coder{{reader}, block, 0};
-  for (uint32_t pass = ReadBits(reader, 4); pass-- > 0;) {
+  for (uint32_t pass = ReadBits(coder.reader, 4); pass-- > 0;) {
     coder.pass = pass;
     list.Scan(coder);
   }
+  reader = coder.reader;
 }
 
 void ReadResidue(BitReader& reader, int8_t* residue, uint32_t limit) {
@@ -72,12 +74,13 @@ void ReadResidue(BitReader& reader, int8_t* residue, uint32_t limit) {
   SignificanceList list;
   StartResidueList(&list);
   ResidueCoder coder{{reader}, residue, 0, limit + 1, {}, 0};
-  const uint32_t passes = ReadBits(reader, 3) + 1;
+  const uint32_t passes = ReadBits(coder.reader, 3) + 1;
   coder.magnitude = static_cast<uint8_t>(1u << (passes - 1));
   for (uint32_t pass = 0; pass < passes; ++pass) {
-    if (!coder.Refine() || !list.Scan(coder)) return;
+    if (!coder.Refine() || !list.Scan(coder)) break;
     coder.magnitude = static_cast<uint8_t>(static_cast<int8_t>(coder.magnitude) >> 1);
   }
+  reader = coder.reader;
 }
 
 }  // namespace vexa
