@@ -8,6 +8,7 @@
 #include "encoder/plane_writer.h"
 #include "engine/movie_file.h"
 #include "engine/movie_flags.h"
+#include "video/inverse_transform.h"
 
 namespace vexa::testing {
 
@@ -24,10 +25,6 @@ ValueTree RandomTree(std::mt19937& random) {
     }
   }
   return tree;
-}
-
-uint8_t DcSample(int32_t dc) {
-  return static_cast<uint8_t>((dc * 32 + 127) >> 8);
 }
 
 class SceneBuilder {
@@ -117,6 +114,17 @@ class SceneBuilder {
     }
   }
 
+  // Half the DCT blocks are DC only with table 0; the others get a few AC values and a random
+  // table. Returns the table.
+  uint32_t Coefficients(int16_t* coefficients) {
+    if (random_() % 2 == 0) return 0;
+    for (int k = random_() % 8; k > 0; --k) {
+      coefficients[1 + random_() % 63] =
+          static_cast<int16_t>(static_cast<int>(random_() % 401) - 200);
+    }
+    return random_() % 16;
+  }
+
   // Returns whether the block marks the map.
   bool RandomBlock(uint32_t x, uint32_t y) {
     uint8_t block[64];
@@ -155,9 +163,12 @@ class SceneBuilder {
       }
       case 5: {
         int16_t coefficients[64] = {static_cast<int16_t>(random_() % 2048)};
+        const uint32_t q = Coefficients(coefficients);
         writer_.Block(5);
-        writer_.IntraDct(coefficients, 0);
-        std::fill_n(block, 64, DcSample(coefficients[0]));
+        writer_.IntraDct(coefficients, q);
+        int32_t results[64];
+        InverseTransform(coefficients, IntraQuantTable(q), results);
+        for (int n = 0; n < 64; ++n) block[n] = static_cast<uint8_t>(results[n]);
         break;
       }
       case 6:
@@ -170,8 +181,11 @@ class SceneBuilder {
         Motion(x, y, block);
         int16_t coefficients[64] = {
             static_cast<int16_t>(static_cast<int>(random_() % 2047) - 1023)};
-        writer_.InterDct(coefficients, 0);
-        for (uint8_t& s : block) s = static_cast<uint8_t>(s + DcSample(coefficients[0]));
+        const uint32_t q = Coefficients(coefficients);
+        writer_.InterDct(coefficients, q);
+        int32_t results[64];
+        InverseTransform(coefficients, InterQuantTable(q), results);
+        for (int n = 0; n < 64; ++n) block[n] = static_cast<uint8_t>(block[n] + results[n]);
         break;
       }
       case 8: {

@@ -19,7 +19,7 @@ struct PlaneScene {
 };
 
 // Blocks of every kind that the decoded area allows (copy, motion copy, run, motion with
-// residue, DC-only intra and inter DCT, fill, pattern, raw, scaled fill), chosen by seed, with
+// residue, intra and inter DCT, fill, pattern, raw, scaled fill), chosen by seed, with
 // random trees. Colour 0 is avoided for the revisions before i, which cannot code it.
 PlaneScene RandomPlane(const PlaneGeometry& geometry, uint32_t lumaStride, uint32_t lumaRows,
                        const std::vector<uint8_t>& before, const std::vector<uint8_t>& ref,
