@@ -21,8 +21,12 @@ using testing::RunVexa;
 
 class DecodeCommand : public ::testing::Test {
  protected:
+  ~DecodeCommand() override {
+    for (const std::string& path : paths_) std::remove(path.c_str());
+  }
   std::string Path(const std::string& name) {
-    return ::testing::TempDir() + "decode_" + std::to_string(getpid()) + "_" + name;
+    paths_.push_back(::testing::TempDir() + "decode_" + std::to_string(getpid()) + "_" + name);
+    return paths_.back();
   }
 
   // Writes a movie of random frames and returns, per frame, the planes a decode must give.
@@ -86,6 +90,9 @@ class DecodeCommand : public ::testing::Test {
     }
     return cropped;
   }
+
+ private:
+  std::vector<std::string> paths_;
 };
 
 TEST_F(DecodeCommand, WritesEveryFrameCroppedWithChromaInRevisionOrder) {

@@ -340,6 +340,25 @@ TEST(DecodePlane, BreachesKeepTheReferenceFromTheBreakingBlockOn) {
   }
 }
 
+TEST(DecodePlane, AScaledBlockMustFitTheAllocatedRows) {
+  // A chroma plane of one band has no rows below it; a luma plane always has.
+  for (const uint32_t kind : {2u, 1u}) {
+    PlaneFixture plane(16, 8, kind);
+    PlaneWriter writer = plane.Writer();
+    writer.StartBand();
+    writer.ScaledBlock(6);
+    writer.Fill(50);
+    const std::vector<uint8_t> bitstream = plane.Finish(writer);
+    if (kind == 2) {
+      EXPECT_EQ(plane.Decode(bitstream), -1);
+      EXPECT_TRUE(plane.ReferenceFrom(0, 0));
+    } else {
+      EXPECT_EQ(plane.Decode(bitstream), static_cast<ptrdiff_t>(bitstream.size()));
+      EXPECT_EQ(plane.D(15, 15), 50);  // below the decoded area, inside the allocated rows
+    }
+  }
+}
+
 TEST(DecodePlane, BrokenHeadersAndChunksKeepTheWholeReference) {
   BitWriter repeatedList;
   const uint8_t list[] = {3, 3};
