@@ -1,5 +1,6 @@
 #include "video/plane_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "video/coefficients.h"
@@ -82,7 +83,8 @@ class PlaneDecoder {
   uint32_t y() const { return y_; }
 
  private:
-  bool Block(uint32_t type);
+  bool Block(uint32_t type);  // any type but 0
+  void CopyRun();             // type 0 and the copies that follow it in the band
   bool Scaled();
   bool Source(uint32_t subtype);  // an 8x8 block by subtype into scratch_
   bool Run();
@@ -139,7 +141,12 @@ bool PlaneDecoder::Decode(BitReader& reader, const BundleBuffers& buffers, uint3
     q_ = 0;
     while (x_ < g_.width) {
       const uint8_t* type;
-      if (!Take(kBlockTypes, 1, &type) || !Block(*type) || reader.overrun) return false;
+      if (!Take(kBlockTypes, 1, &type)) return false;
+      if (*type == 0) {
+        CopyRun();
+        continue;
+      }
+      if (!Block(*type) || reader.overrun) return false;
       const bool scaled = *type == 1;
       x_ += scaled ? 16 : 8;
       q_ += scaled ? 2 * g_.kind : g_.kind;
@@ -147,6 +154,21 @@ bool PlaneDecoder::Decode(BitReader& reader, const BundleBuffers& buffers, uint3
     if (g_.kind == 2 || (y_ & 8) != 0) mapRow_ += mapRowBytes;
   }
   return true;
+}
+
+void PlaneDecoder::CopyRun() {
+  // Copies, the commonest blocks, come in runs: the run's rows are copied whole.
+  Bundle& types = bundles_.bundle[kBlockTypes];
+  const uint32_t room = std::min((g_.width - x_) / 8 - 1, types.Available());
+  uint32_t blocks = 1;
+  while (blocks <= room && types.bytes[types.read + blocks - 1] == 0) ++blocks;
+  types.read += blocks - 1;
+  uint8_t* to = At(x_, y_);
+  for (int j = 0; j < 8; ++j) {
+    std::memmove(to + j * g_.stride, ref_ + (to - dest_) + j * g_.stride, 8 * blocks);
+  }
+  x_ += 8 * blocks;
+  q_ += g_.kind * blocks;
 }
 
 const uint8_t* PlaneDecoder::MotionSource() {
@@ -174,9 +196,6 @@ bool PlaneDecoder::Block(uint32_t type) {
   uint8_t* to = At(x_, y_);
   const uint8_t* values;
   switch (type) {
-    case 0:
-      CopyBlock(to, g_.stride, ref_ + (to - dest_), g_.stride);
-      return true;
     case 1:
       return Scaled();
     case 2: {
