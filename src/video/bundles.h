@@ -60,6 +60,20 @@ struct Bundle {
   uint16_t* Words() const { return reinterpret_cast<uint16_t*>(bytes); }
 };
 
+// The next n values of a byte bundle, or null when fewer are left (a stream error).
+inline const uint8_t* TakeValue(Bundle& b, uint32_t n = 1) {
+  if (b.Available() < n) return nullptr;
+  const uint8_t* values = b.bytes + b.read;
+  b.read += n;
+  return values;
+}
+// The next value of a 16-bit bundle; false when none is left.
+inline bool TakeValue(Bundle& b, uint16_t* value) {
+  if (b.Available() < 1) return false;
+  *value = b.Words()[b.read++];
+  return true;
+}
+
 struct BundleSet {
   Bundle bundle[kBundleCount];
   ValueTree highNibbleTrees[16];

@@ -91,18 +91,10 @@ class PlaneDecoder {
   bool Pattern();
   bool Colours(uint32_t n, const uint8_t** values) { return Take(kColours, n, values); }
   bool Take(BundleId id, uint32_t n, const uint8_t** values) {
-    Bundle& b = bundles_.bundle[id];
-    if (b.Available() < n) return false;
-    *values = b.bytes + b.read;
-    b.read += n;
-    return true;
+    *values = TakeValue(bundles_.bundle[id], n);
+    return *values != nullptr;
   }
-  bool TakeWord(BundleId id, uint16_t* value) {
-    Bundle& b = bundles_.bundle[id];
-    if (b.Available() < 1) return false;
-    *value = b.Words()[b.read++];
-    return true;
-  }
+  bool TakeWord(BundleId id, uint16_t* value) { return TakeValue(bundles_.bundle[id], value); }
   // The reference block at the offsets taken for the block at (x_, y_), or null.
   const uint8_t* MotionSource();
   bool Intra(uint8_t* to, uint32_t stride);
