@@ -86,6 +86,7 @@ class PlaneDecoder {
   bool Block(uint32_t type);  // any type but 0
   void CopyRun();             // type 0 and the copies that follow it in the band
   bool Scaled();
+  bool ScaledArea();              // the 16x16 area of a scaled block by its subtype
   bool Source(uint32_t subtype);  // an 8x8 block by subtype into scratch_
   bool Run();
   bool Pattern();
@@ -248,9 +249,13 @@ bool PlaneDecoder::Block(uint32_t type) {
 bool PlaneDecoder::Scaled() {
   const bool lowerHalf = (y_ & 8) != 0;  // of the block decoded in the band above
   if (x_ + 16 > g_.width || (!lowerHalf && y_ + 16 > g_.rows)) return false;
+  if (!lowerHalf && !ScaledArea()) return false;
   Mark(q_);
   Mark(q_ + g_.kind);
-  if (lowerHalf) return true;
+  return true;
+}
+
+bool PlaneDecoder::ScaledArea() {
   const uint8_t* subtype;
   if (!Take(kScaledSubtypes, 1, &subtype)) return false;
   uint8_t* to = At(x_, y_);
