@@ -82,27 +82,30 @@ inline uint32_t MulShift(uint32_t a, uint32_t c, int shift) {
 
 constexpr uint32_t kMinus5352 = 0u - 5352u;
 
-// One-dimensional transform of d[0..7] into out[0..7] (step apart).
-inline void Transform8(const uint32_t* d, uint32_t* out, int step) {
-  const uint32_t d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3];
-  const uint32_t d4 = d[4], d5 = d[5], d6 = d[6], d7 = d[7];
-  const uint32_t a0 = d0 + d4, a1 = d0 - d4, a2 = d2 + d6;
-  const uint32_t a3 = MulShift(d2 - d6, 2896, 11) - a2;
-  const uint32_t b0 = a0 + a2, b3 = a0 - a2, b1 = a1 + a3, b2 = a1 - a3;
-  const uint32_t z13 = d3 + d5, z10 = d5 - d3, z11 = d1 + d7, z12 = d1 - d7;
-  const uint32_t t7 = z11 + z13;
-  const uint32_t z5 = MulShift(z10 + z12, 3784, 11);
-  const uint32_t t6 = MulShift(z10, kMinus5352, 11) - t7 + z5;
-  const uint32_t t5 = MulShift(z11 - z13, 2896, 11) - t6;
-  const uint32_t t4 = MulShift(z12, 2217, 11) - z5 + t5;
-  out[0] = b0 + t7;
-  out[step] = b1 + t6;
-  out[2 * step] = b2 + t5;
-  out[3 * step] = b3 - t4;
-  out[4 * step] = b3 + t4;
-  out[5 * step] = b2 - t5;
-  out[6 * step] = b1 - t6;
-  out[7 * step] = b0 - t7;
+// Eight one-dimensional transforms side by side: lane j transforms d[0..7][j] into
+// out[0..7][j]. Written lane by lane so that the compiler can vectorise it.
+inline void Transform8Lanes(const uint32_t (*d)[8], uint32_t (*out)[8]) {
+  for (int j = 0; j < 8; ++j) {
+    const uint32_t d0 = d[0][j], d1 = d[1][j], d2 = d[2][j], d3 = d[3][j];
+    const uint32_t d4 = d[4][j], d5 = d[5][j], d6 = d[6][j], d7 = d[7][j];
+    const uint32_t a0 = d0 + d4, a1 = d0 - d4, a2 = d2 + d6;
+    const uint32_t a3 = MulShift(d2 - d6, 2896, 11) - a2;
+    const uint32_t b0 = a0 + a2, b3 = a0 - a2, b1 = a1 + a3, b2 = a1 - a3;
+    const uint32_t z13 = d3 + d5, z10 = d5 - d3, z11 = d1 + d7, z12 = d1 - d7;
+    const uint32_t t7 = z11 + z13;
+    const uint32_t z5 = MulShift(z10 + z12, 3784, 11);
+    const uint32_t t6 = MulShift(z10, kMinus5352, 11) - t7 + z5;
+    const uint32_t t5 = MulShift(z11 - z13, 2896, 11) - t6;
+    const uint32_t t4 = MulShift(z12, 2217, 11) - z5 + t5;
+    out[0][j] = b0 + t7;
+    out[1][j] = b1 + t6;
+    out[2][j] = b2 + t5;
+    out[3][j] = b3 - t4;
+    out[4][j] = b3 + t4;
+    out[5][j] = b2 - t5;
+    out[6][j] = b1 - t6;
+    out[7][j] = b0 - t7;
+  }
 }
 
 }  // namespace
@@ -118,27 +121,20 @@ const QuantTable& InterQuantTable(uint32_t q) {
 }
 
 void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results) {
-  uint32_t w[64];
-  for (int j = 0; j < 8; ++j) {
-    bool acZero = true;
-    for (int i = 1; i < 8; ++i) acZero = acZero && block[8 * i + j] == 0;
-    if (acZero) {
-      const uint32_t dc =
-          MulShift(static_cast<uint32_t>(block[j]), static_cast<uint32_t>(table.entry[j]), 11);
-      for (int i = 0; i < 8; ++i) w[8 * i + j] = dc;
-      continue;
-    }
-    uint32_t d[8];
-    for (int i = 0; i < 8; ++i) {
-      d[i] = MulShift(static_cast<uint32_t>(block[8 * i + j]),
-                      static_cast<uint32_t>(table.entry[8 * i + j]), 11);
-    }
-    Transform8(d, w + j, 8);
+  // A column whose AC values are all zero transforms to its DC value in every row, so the
+  // columns need no short path: every column goes through the same arithmetic.
+  uint32_t d[8][8], w[8][8], o[8][8];
+  for (int n = 0; n < 64; ++n) {
+    d[n / 8][n % 8] =
+        MulShift(static_cast<uint32_t>(block[n]), static_cast<uint32_t>(table.entry[n]), 11);
   }
+  Transform8Lanes(d, w);  // columns: lane j is column j
   for (int i = 0; i < 8; ++i) {
-    uint32_t o[8];
-    Transform8(w + 8 * i, o, 1);
-    for (int k = 0; k < 8; ++k) results[8 * i + k] = static_cast<int32_t>(o[k] + 127) >> 8;
+    for (int k = 0; k < 8; ++k) d[k][i] = w[i][k];
+  }
+  Transform8Lanes(d, o);  // rows: lane i is row i
+  for (int i = 0; i < 8; ++i) {
+    for (int k = 0; k < 8; ++k) results[8 * i + k] = static_cast<int32_t>(o[k][i] + 127) >> 8;
   }
 }
 
