@@ -1,6 +1,8 @@
 // `vexa decode`, run as a child process on files built here.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -176,6 +178,38 @@ TEST_F(DecodeCommand, ReportsDamagedFramesAndDecodesToTheEnd) {
   EXPECT_EQ(result.err, "vexa decode: frame 2 is damaged\n");
   std::string header;
   EXPECT_EQ(ReadY4m(out, &header).size(), 9u);
+}
+
+// Runs vexa with its standard output and error on a terminal; returns what it printed.
+std::string RunOnTerminal(const std::vector<std::string>& arguments, int* exitCode) {
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    std::vector<char*> argv = {const_cast<char*>(VEXA_TOOL_PATH)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VEXA_TOOL_PATH, argv.data());
+    _exit(127);
+  }
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return printed;
+}
+
+TEST_F(DecodeCommand, ShowsProgressOnATerminalOnly) {
+  const std::string movie = Path("progress.vxa"), out = Path("progress.y4m");
+  WriteMovie(movie, 'i', 16, 16, 0, 3);
+  int exitCode = -1;
+  const std::string printed = RunOnTerminal({"decode", movie, "--y4m", out}, &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_NE(printed.find("\r["), std::string::npos);
+  EXPECT_NE(printed.find("] 3/3 frames"), std::string::npos);
+  EXPECT_EQ(RunVexa({"decode", movie, "--y4m", out}).err, "");
 }
 
 TEST_F(DecodeCommand, FailsOnFilesItCannotUse) {
