@@ -260,7 +260,7 @@ std::vector<uint8_t> FramePacket(const std::vector<uint8_t>* alpha, const std::v
   return packet;
 }
 
-std::vector<uint8_t> BuildMovie(const TestMovie& movie) {
+std::vector<uint8_t> BuildVideoOnlyMovie(const VideoOnlyMovie& movie) {
   const uint32_t frames = static_cast<uint32_t>(movie.packets.size());
   std::vector<uint8_t> file = {'V', 'X', 'A', static_cast<uint8_t>(movie.revision)};
   std::vector<uint32_t> offsets;

@@ -36,14 +36,14 @@ std::vector<uint8_t> FramePacket(const std::vector<uint8_t>* alpha, const std::v
                                  const std::vector<uint8_t>* chroma1);
 
 // A whole file without sound tracks, one video packet a frame.
-struct TestMovie {
+struct VideoOnlyMovie {
   char revision = 'i';
   uint32_t width = 0, height = 0;
   uint32_t rateNumerator = 25, rateDenominator = 1;
   uint32_t videoFlags = 0;
   std::vector<std::vector<uint8_t>> packets;
 };
-std::vector<uint8_t> BuildMovie(const TestMovie& movie);
+std::vector<uint8_t> BuildVideoOnlyMovie(const VideoOnlyMovie& movie);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Everything a w x h movie decodes into, double-buffered; pictures start zeroed.

@@ -38,7 +38,7 @@ class DecodeCommand : public ::testing::Test {
   };
   Expected WriteMovie(const std::string& path, char revision, uint32_t w, uint32_t h,
                       uint32_t videoFlags, int frames) {
-    testing::TestMovie movie;
+    testing::VideoOnlyMovie movie;
     movie.revision = revision;
     movie.width = w;
     movie.height = h;
@@ -60,7 +60,7 @@ class DecodeCommand : public ::testing::Test {
       for (int p = 0; p < 3; ++p) expected.pictures[p].push_back(buffers.Plane(buffers.current, p));
       expected.alphas.push_back(buffers.alphas[buffers.current]);
     }
-    testing::WriteFile(path, BuildMovie(movie));
+    testing::WriteFile(path, BuildVideoOnlyMovie(movie));
     return expected;
   }
 
@@ -162,7 +162,7 @@ TEST_F(DecodeCommand, WritesToStandardOutput) {
 }
 
 TEST_F(DecodeCommand, ReportsDamagedFramesAndDecodesToTheEnd) {
-  testing::TestMovie movie;
+  testing::VideoOnlyMovie movie;
   movie.width = movie.height = 16;
   FrameBuffers buffers(16, 16);
   for (int i = 0; i < 3; ++i) {
@@ -172,7 +172,7 @@ TEST_F(DecodeCommand, ReportsDamagedFramesAndDecodesToTheEnd) {
     movie.packets.push_back(scene.packet);
   }
   const std::string path = Path("damaged.vxa"), out = Path("damaged.y4m");
-  testing::WriteFile(path, BuildMovie(movie));
+  testing::WriteFile(path, BuildVideoOnlyMovie(movie));
   const auto result = RunVexa({"decode", path, "--y4m", out});
   EXPECT_EQ(result.exitCode, 3);
   EXPECT_EQ(result.err, "vexa decode: frame 2 is damaged\n");
