@@ -22,9 +22,14 @@ class SignificanceList {
   // bool Value(position) (code the value; false stops the walk). Returns false when stopped.
   template <class Coder>
   bool Scan(Coder& coder) {
-    for (uint32_t i = head_; i < tail_; ++i) {
+    // Entries that stay are moved down over the emptied ones, in order, so that later passes
+    // walk only live entries; appends go to the end and are visited in the same pass.
+    const uint32_t first = head_;  // entries put at the front during the pass wait for the next
+    uint32_t kept = first;
+    for (uint32_t i = first; i < tail_; ++i) {
       uint8_t entry = entries_[i];
-      while (entry != 0) {
+      bool stays = true;
+      while (true) {
         const uint32_t p = entry >> 2;
         const uint32_t state = entry & 3;
         if (!coder.Test(p, kSpan[state])) break;
@@ -35,13 +40,14 @@ class SignificanceList {
           entry = Entry(p, kQuad);  // examined again at once
           for (uint32_t q = 4; q < 16; q += 4) entries_[tail_++] = Entry(p + q, kQuad);
         } else {
-          entries_[i] = 0;
+          stays = false;
           if (state == kQuad ? !Quad(coder, p) : !coder.Value(p)) return false;
           break;
         }
-        entries_[i] = entry;
       }
+      if (stays) entries_[kept++] = entry;
     }
+    tail_ = kept;
     return true;
   }
 
