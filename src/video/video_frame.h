@@ -22,14 +22,16 @@ struct PlaneSetLayout {
 PlaneSetLayout ComputePlaneSetLayout(uint32_t width, uint32_t height, uint32_t lumaStride,
                                      uint32_t lumaRows);
 
-// Decodes the packet (packetLength bytes) into dest with ref as the previous frame; the alpha
-// planes are used only when headerFlags has the alpha flag and movieFlags MOVIE_ALPHA.
+// Decodes the packet (packetLength bytes) into dest with ref as the previous frame (ref may be
+// dest itself) and marks changedMap (mapBytes of the layout); the alpha planes are used only
+// when headerFlags has the alpha flag and movieFlags MOVIE_ALPHA.
 // Returns true when the frame decoded cleanly, false when it is damaged:
 // - a plane that breaks keeps the reference's samples from the block where it broke on (see
 //   DecodePlane);
-// - a plane that cannot be found (a length word missing, below 4 or past the packet, or, without
-//   a Y length word, a Y plane that broke) keeps the reference's samples whole, and so does
-//   every later plane that is located through it;
+// - a plane that cannot be found keeps the reference's samples whole: one behind a length word
+//   that is missing, below 4 or past the packet, and one that starts where a broken plane would
+//   have ended (the first chroma plane after a Y plane without length word, the second after
+//   the first);
 // - a LumaStride or LumaRows that does not fit the picture writes nothing.
 // Each plane's bitstream is bounded by its length word where it has one, else by the packet.
 bool DecodeVideoFrame(uint8_t* dest, const uint8_t* ref, uint8_t* destAlpha,
