@@ -164,6 +164,27 @@ TEST(DecodeVideoFrame, AStrideThatDoesNotFitThePictureWritesNothing) {
   EXPECT_EQ(buffers.pictures[1], before);
 }
 
+// A movie of key frames only may decode into its one picture buffer.
+TEST(DecodeVideoFrame, DecodesIntoItsOwnReference) {
+  FrameBuffers buffers(40, 24);
+  auto decodeInPlace = [&](const std::vector<uint8_t>& packet) {
+    return DecodeVideoFrame(buffers.pictures[0].data(), buffers.pictures[0].data(), nullptr,
+                            nullptr, buffers.map.data(), 40, 24, buffers.lumaStride,
+                            buffers.lumaRows, packet.data(), static_cast<uint32_t>(packet.size()),
+                            1, buffers.bundles.buffers(), 0, 0);
+  };
+  EXPECT_TRUE(decodeInPlace(RandomFrame(buffers, 0, false, 9).packet));  // motion included
+  const std::vector<uint8_t> y = testing::FillPlane(buffers.layout.luma, buffers.lumaStride, 0, 7);
+  const std::vector<uint8_t> c =
+      testing::FillPlane(buffers.layout.chroma, buffers.lumaStride, 0, 9);
+  ASSERT_TRUE(decodeInPlace(testing::FramePacket(nullptr, y, true, &c, &c)));
+  const std::vector<uint8_t> luma = buffers.Plane(0, 0), chroma = buffers.Plane(0, 2);
+  for (uint32_t row = 0; row < 24; ++row) {
+    for (uint32_t x = 0; x < 40; ++x) ASSERT_EQ(luma[row * buffers.lumaStride + x], 7);
+  }
+  EXPECT_EQ(chroma[0], 9);
+}
+
 TEST(DecodeVideoFrame, SetsMmxInUseFromTheFlags) {
   FrameBuffers buffers(8, 8);
   const FrameScene scene = RandomFrame(buffers, 0, false, 4);
