@@ -14,6 +14,7 @@ struct Command {
   int (*run)(const std::vector<std::string>& arguments);
 };
 
+extern const Command kDecodeCommand;
 extern const Command kInfoCommand;
 extern const Command kOptionsCommand;
 

@@ -1,0 +1,119 @@
+#include "encoder/coefficient_writer.h"
+
+#include <bit>
+#include <cstdlib>
+
+#include "video/coefficients.h"
+#include "video/significance_list.h"
+
+namespace vexa {
+
+namespace {
+
+// Decides each bit from the magnitudes (coded order) still to be coded, and writes it.
+struct SignificanceWriter {
+  BitWriter& out;
+  uint32_t magnitude[64];
+  bool coded[64];
+  uint32_t threshold;
+
+  bool Significant(uint32_t p) const { return !coded[p] && magnitude[p] >= threshold; }
+  bool Test(uint32_t first, uint32_t count) {
+    bool any = false;
+    for (uint32_t p = first; p < first + count; ++p) any = any || Significant(p);
+    out.WriteBit(any);
+    return any;
+  }
+  bool Defer(uint32_t p) {
+    const bool defer = !Significant(p);
+    out.WriteBit(defer);
+    return defer;
+  }
+};
+
+struct CoefficientWriter : SignificanceWriter {
+  bool negative[64];
+  uint32_t pass;
+  bool Value(uint32_t p) {
+    coded[p] = true;
+    out.WriteBits(magnitude[p], pass);  // below the top bit
+    out.WriteBit(negative[p]);
+    return true;
+  }
+};
+
+struct ResidueWriter : SignificanceWriter {
+  bool negative[64];
+  uint8_t significant[64];
+  uint32_t significantCount;
+  uint32_t eventsLeft;
+
+  bool Event() { return --eventsLeft != 0; }
+  bool Value(uint32_t p) {
+    coded[p] = true;
+    significant[significantCount++] = static_cast<uint8_t>(p);
+    out.WriteBit(negative[p]);
+    return Event();
+  }
+  bool Refine() {
+    for (uint32_t i = 0; i < significantCount; ++i) {
+      const uint32_t bit = (magnitude[significant[i]] & threshold) != 0;
+      out.WriteBit(bit);
+      if (bit && !Event()) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool WriteCoefficients(BitWriter& out, const int16_t* block) {
+  CoefficientWriter writer{{out, {}, {}, 0}, {}, 0};
+  uint32_t largest = 0;
+  for (uint32_t p = 1; p < 64; ++p) {
+    const int32_t value = block[kCodedOrder[p]];
+    if (value == -32768) return false;
+    writer.magnitude[p] = static_cast<uint32_t>(std::abs(value));
+    writer.negative[p] = value < 0;
+    largest = std::max(largest, writer.magnitude[p]);
+  }
+  writer.coded[0] = true;
+  const uint32_t passes = static_cast<uint32_t>(std::bit_width(largest));
+  out.WriteBits(passes, 4);
+  SignificanceList list;
+  StartCoefficientList(&list);
+  for (uint32_t pass = passes; pass-- > 0;) {
+    writer.pass = pass;
+    writer.threshold = 1u << pass;
+    list.Scan(writer);
+  }
+  return true;
+}
+
+bool WriteResidueBlock(BitWriter& out, const int8_t* residue) {
+  ResidueWriter writer{{out, {}, {}, 0}, {}, {}, 0, 0};
+  uint32_t largest = 0, events = 0;
+  for (uint32_t p = 0; p < 64; ++p) {
+    const int32_t value = residue[kCodedOrder[p]];
+    if (value == -128) return false;
+    const uint32_t magnitude = static_cast<uint32_t>(std::abs(value));
+    writer.magnitude[p] = magnitude;
+    writer.negative[p] = value < 0;
+    largest = std::max(largest, magnitude);
+    if (magnitude != 0) events += static_cast<uint32_t>(std::popcount(magnitude));
+  }
+  if (events > 128) return false;
+  const uint32_t limit = events == 0 ? 0 : events - 1;
+  out.WriteBits(limit, 7);
+  const uint32_t top = largest == 0 ? 0 : static_cast<uint32_t>(std::bit_width(largest)) - 1;
+  out.WriteBits(top, 3);
+  writer.eventsLeft = limit + 1;
+  SignificanceList list;
+  StartResidueList(&list);
+  for (writer.threshold = 1u << top; writer.threshold != 0; writer.threshold >>= 1) {
+    if (!writer.Refine() || !list.Scan(writer)) break;
+  }
+  return true;
+}
+
+}  // namespace vexa

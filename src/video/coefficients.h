@@ -1,0 +1,19 @@
+// Transform coefficients and 8-bit residues, read through the significance list.
+#pragma once
+
+#include <cstdint>
+
+#include "video/bit_reader.h"
+
+namespace vexa {
+
+// Coded position p stands for natural index kCodedOrder[p] (row * 8 + column).
+extern const uint8_t kCodedOrder[64];
+
+// Reads the 63 AC values of block (natural order); block[0], the DC value, is left alone.
+void ReadCoefficients(BitReader& reader, int16_t* block);
+
+// Reads a residue (64 values in coded order) that ends after limit + 1 events.
+void ReadResidue(BitReader& reader, int8_t* residue, uint32_t limit);
+
+}  // namespace vexa

@@ -1,0 +1,41 @@
+// Decodes one plane bitstream into an 8-bit plane, block by block, with the previous frame's
+// plane of the same kind as the reference.
+#pragma once
+
+#include <cstdint>
+
+#include "video/bundles.h"
+
+namespace vexa {
+
+struct PlaneGeometry {
+  uint32_t width, height;  // decoded size, multiples of 8, at most stride and rows
+  uint32_t stride;
+  uint32_t rows;  // allocated rows; scaled blocks may write below the decoded height
+  uint32_t kind;  // 1 for Y and alpha, 2 for the chroma planes
+};
+
+// Run scan orders: entry k of table s is the position (row * 8 + column) of the k-th sample a
+// run block with scan index s fills.
+extern const uint8_t kRunScans[16][64];
+
+// Decodes the plane whose bitstream starts at bitstream (words wholly before end may be loaded)
+// and marks changedMap (LumaStride / 16 bytes a row). Returns the address of the first word it
+// did not load.
+//
+// A broken plane (a bitstream that runs past end, a tree list that repeats a value, a chunk
+// above its bundle's capacity or a type repeat past its chunk, a value taken from an empty or
+// finished bundle, a motion source outside the reference's decoded area, a scaled block at the
+// last block column or past the allocated rows, runs past the end of the block) stops at the
+// block where the breach is found: that block and every later one in band order, over the
+// decoded area, then hold the reference's samples (as if copied, without marking the map), and
+// the result is null.
+const uint8_t* DecodePlane(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
+                           const uint8_t* bitstream, const uint8_t* end, uint32_t keyFrame,
+                           uint8_t* changedMap, const BundleBuffers& buffers, uint32_t movieFlags);
+
+// The reference's samples over the decoded area from block (x, y) on, in band order.
+void KeepReference(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry, uint32_t x,
+                   uint32_t y);
+
+}  // namespace vexa

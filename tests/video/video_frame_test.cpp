@@ -1,0 +1,198 @@
+#include "video/video_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/movie_flags.h"
+#include "support/video_streams.h"
+#include "video/mmx_state.h"
+
+namespace vexa {
+namespace {
+
+constexpr uint32_t kHeaderAlpha = 0x00100000;
+using testing::FrameBuffers;
+using testing::FrameScene;
+using testing::RandomFrame;
+
+TEST(DecodeVideoFrame, DecodesEveryFramingAndSize) {
+  struct Size {
+    uint32_t w, h;
+  } sizes[] = {{8, 8}, {200, 150}, {17, 9}};
+  struct Mode {
+    uint32_t movieFlags;
+    bool alphaInFile;
+  } modes[] = {
+      {0, false},
+      {MOVIE_REV_BEFORE_I, false},
+      {MOVIE_REV_BEFORE_I | MOVIE_REV_BEFORE_H, false},
+      {MOVIE_ALPHA, true},
+      {MOVIE_REV_BEFORE_I | MOVIE_ALPHA, true},
+      {0, true},  // alpha in the file, not decoded
+      {MOVIE_GRAYSCALE, false},
+      {MOVIE_GRAYSCALE | MOVIE_REV_BEFORE_I | MOVIE_ALPHA, true},
+  };
+  uint32_t seed = 1;
+  for (const Size& size : sizes) {
+    for (const Mode& mode : modes) {
+      FrameBuffers buffers(size.w, size.h);
+      const uint32_t headerFlags = mode.alphaInFile ? kHeaderAlpha : 0;
+      for (int frame = 0; frame < 3; ++frame, ++seed) {
+        const FrameScene scene = RandomFrame(buffers, mode.movieFlags, mode.alphaInFile, seed);
+        const std::vector<uint8_t> alphaBefore = buffers.alphas[buffers.spare()];
+        const std::vector<uint8_t> chromaBefore[2] = {buffers.Plane(buffers.spare(), 1),
+                                                      buffers.Plane(buffers.spare(), 2)};
+        ASSERT_TRUE(buffers.Decode(scene.packet, mode.movieFlags, headerFlags));
+        const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h) +
+                                  " flags " + std::to_string(mode.movieFlags) + " frame " +
+                                  std::to_string(frame);
+        ASSERT_EQ(buffers.Plane(buffers.current, 0), scene.expected[0]) << where;
+        for (int c = 0; c < 2; ++c) {
+          ASSERT_EQ(buffers.Plane(buffers.current, 1 + c),
+                    (mode.movieFlags & MOVIE_GRAYSCALE) ? chromaBefore[c] : scene.expected[1 + c])
+              << where;
+        }
+        ASSERT_EQ(buffers.alphas[buffers.current],
+                  (mode.movieFlags & MOVIE_ALPHA) ? scene.expectedAlpha : alphaBefore)
+            << where;
+      }
+    }
+  }
+}
+
+TEST(DecodeVideoFrame, PlaneSetLayoutOf200By150) {
+  const PlaneSetLayout layout = ComputePlaneSetLayout(200, 150, 208, 160);
+  EXPECT_EQ(layout.luma.width, 200u);
+  EXPECT_EQ(layout.luma.height, 152u);
+  EXPECT_EQ(layout.chroma.width, 104u);
+  EXPECT_EQ(layout.chroma.height, 80u);
+  EXPECT_EQ(layout.chroma.stride, 104u);
+  EXPECT_EQ(layout.chroma.rows, 80u);
+  EXPECT_EQ(layout.chromaOffset[0], 208u * 160);
+  EXPECT_EQ(layout.chromaOffset[1], 208u * 160 + 104 * 80);
+  EXPECT_EQ(layout.bytes, 208u * 160 * 3 / 2);
+  EXPECT_EQ(layout.mapBytes, 13u * 10 + 1);
+}
+
+// Damaged frames: what breaks keeps the reference (the current picture), the rest decodes.
+enum Outcome { kDecoded, kReference, kPartly };
+
+TEST(DecodeVideoFrame, DamagedFramesKeepTheReferenceWhereThePacketBreaks) {
+  struct Case {
+    const char* name;
+    uint32_t movieFlags;
+    bool alpha;
+    std::function<void(std::vector<uint8_t>&, const FrameScene&)> damage;
+    // Per plane (Y, first chroma, second chroma, alpha): decoded, reference, or broken part way.
+    Outcome outcome[4];
+  } cases[] = {
+      {"Y length word past the packet",
+       0,
+       false,
+       [](std::vector<uint8_t>& p, const FrameScene&) { p[1] = 0x40; },
+       {kReference, kReference, kReference, kDecoded}},
+      {"Y length word below 4",
+       0,
+       false,
+       [](std::vector<uint8_t>& p, const FrameScene&) { p[0] = 3, p[1] = p[2] = p[3] = 0; },
+       {kReference, kReference, kReference, kDecoded}},
+      {"alpha length word past the packet",
+       MOVIE_ALPHA,
+       true,
+       [](std::vector<uint8_t>& p, const FrameScene&) { p[2] = 0x40; },
+       {kReference, kReference, kReference, kReference}},
+      {"second chroma plane cut short",
+       0,
+       false,
+       [](std::vector<uint8_t>& p, const FrameScene& s) {
+         p.resize(p.size() - s.planes[2].size() + 4);
+       },
+       {kDecoded, kDecoded, kPartly, kDecoded}},
+      {"first chroma plane cut short",
+       0,
+       false,
+       [](std::vector<uint8_t>& p, const FrameScene& s) {
+         p.resize(p.size() - s.planes[2].size() - s.planes[1].size() + 4);
+       },
+       {kDecoded, kPartly, kReference, kDecoded}},
+      {"Y plane cut short without a length word",
+       MOVIE_REV_BEFORE_I,
+       false,
+       [](std::vector<uint8_t>& p, const FrameScene& s) { p.resize(s.planes[0].size() - 4); },
+       {kPartly, kReference, kReference, kDecoded}},
+  };
+  for (const Case& c : cases) {
+    FrameBuffers buffers(40, 24);
+    // A first frame gives the reference some content.
+    ASSERT_TRUE(buffers.Decode(RandomFrame(buffers, c.movieFlags, c.alpha, 1).packet, c.movieFlags,
+                               c.alpha ? kHeaderAlpha : 0));
+    const FrameScene scene = RandomFrame(buffers, c.movieFlags, c.alpha, 2);
+    std::vector<uint8_t> packet = scene.packet;
+    c.damage(packet, scene);
+    const int ref = buffers.current;
+    EXPECT_FALSE(buffers.Decode(packet, c.movieFlags, c.alpha ? kHeaderAlpha : 0)) << c.name;
+    for (int plane = 0; plane < 3; ++plane) {
+      if (c.outcome[plane] == kReference) {
+        // Over the decoded area: the reference.
+        const PlaneGeometry& g = plane == 0 ? buffers.layout.luma : buffers.layout.chroma;
+        const std::vector<uint8_t> now = buffers.Plane(buffers.current, plane);
+        const std::vector<uint8_t> was = buffers.Plane(ref, plane);
+        for (uint32_t y = 0; y < g.height; ++y) {
+          for (uint32_t x = 0; x < g.width; ++x) {
+            ASSERT_EQ(now[y * g.stride + x], was[y * g.stride + x]) << c.name << " plane " << plane;
+          }
+        }
+      } else if (c.outcome[plane] == kDecoded) {
+        EXPECT_EQ(buffers.Plane(buffers.current, plane), scene.expected[plane]) << c.name;
+      }
+    }
+    if (c.alpha) {
+      EXPECT_EQ(buffers.alphas[buffers.current] == buffers.alphas[ref], c.outcome[3] == kReference)
+          << c.name;
+    }
+  }
+}
+
+TEST(DecodeVideoFrame, AStrideThatDoesNotFitThePictureWritesNothing) {
+  FrameBuffers buffers(40, 24);
+  const FrameScene scene = RandomFrame(buffers, 0, false, 3);
+  std::vector<uint8_t> packet = scene.packet;
+  std::vector<uint8_t> before = buffers.pictures[1];
+  EXPECT_FALSE(DecodeVideoFrame(buffers.pictures[1].data(), buffers.pictures[0].data(), nullptr,
+                                nullptr, buffers.map.data(), 40, 24, 32, 32, packet.data(),
+                                static_cast<uint32_t>(packet.size()), 1, buffers.bundles.buffers(),
+                                0, 0));
+  EXPECT_EQ(buffers.pictures[1], before);
+}
+
+// A movie of key frames only may decode into its one picture buffer.
+TEST(DecodeVideoFrame, DecodesIntoItsOwnReference) {
+  FrameBuffers buffers(40, 24);
+  auto decodeInPlace = [&](const std::vector<uint8_t>& packet) {
+    return DecodeVideoFrame(buffers.pictures[0].data(), buffers.pictures[0].data(), nullptr,
+                            nullptr, buffers.map.data(), 40, 24, buffers.lumaStride,
+                            buffers.lumaRows, packet.data(), static_cast<uint32_t>(packet.size()),
+                            1, buffers.bundles.buffers(), 0, 0);
+  };
+  EXPECT_TRUE(decodeInPlace(RandomFrame(buffers, 0, false, 9).packet));  // motion included
+  const std::vector<uint8_t> y = testing::FillPlane(buffers.layout.luma, buffers.lumaStride, 0, 7);
+  const std::vector<uint8_t> c =
+      testing::FillPlane(buffers.layout.chroma, buffers.lumaStride, 0, 9);
+  ASSERT_TRUE(decodeInPlace(testing::FramePacket(nullptr, y, true, &c, &c)));
+  const std::vector<uint8_t> luma = buffers.Plane(0, 0), chroma = buffers.Plane(0, 2);
+  for (uint32_t row = 0; row < 24; ++row) {
+    for (uint32_t x = 0; x < 40; ++x) ASSERT_EQ(luma[row * buffers.lumaStride + x], 7);
+  }
+  EXPECT_EQ(chroma[0], 9);
+}
+
+TEST(DecodeVideoFrame, SetsMmxInUseFromTheFlags) {
+  FrameBuffers buffers(8, 8);
+  const FrameScene scene = RandomFrame(buffers, 0, false, 4);
+  buffers.Decode(scene.packet, MOVIE_NO_MMX, 0);
+  EXPECT_EQ(MmxInUse, 0);
+  buffers.Decode(scene.packet, 0, 0);
+  EXPECT_EQ(MmxInUse, ProcessorHasPackedIntegers());
+}
+
+}  // namespace
+}  // namespace vexa
