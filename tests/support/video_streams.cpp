@@ -8,6 +8,7 @@
 #include "encoder/plane_writer.h"
 #include "engine/movie_file.h"
 #include "engine/movie_flags.h"
+#include "support/movie_image.h"
 #include "video/inverse_transform.h"
 
 namespace vexa::testing {
@@ -261,28 +262,17 @@ std::vector<uint8_t> FramePacket(const std::vector<uint8_t>* alpha, const std::v
 }
 
 std::vector<uint8_t> BuildVideoOnlyMovie(const VideoOnlyMovie& movie) {
-  const uint32_t frames = static_cast<uint32_t>(movie.packets.size());
-  std::vector<uint8_t> file = {'V', 'X', 'A', static_cast<uint8_t>(movie.revision)};
-  std::vector<uint32_t> offsets;
-  uint32_t offset = kMovieHeaderBytes + 4 * (frames + 1);
-  uint32_t largest = 0;
+  TestMovie test;
+  test.magic = std::string("VXA") + movie.revision;
+  test.width = movie.width;
+  test.height = movie.height;
+  test.rateNumerator = movie.rateNumerator;
+  test.rateDenominator = movie.rateDenominator;
+  test.videoFlags = movie.videoFlags;
   for (const std::vector<uint8_t>& packet : movie.packets) {
-    offsets.push_back(offset);
-    const uint32_t length = static_cast<uint32_t>(packet.size() + packet.size() % 2);
-    largest = std::max(largest, length);
-    offset += length;
+    test.frames.push_back({{}, packet, test.frames.empty()});
   }
-  offsets.push_back(offset);
-  for (uint32_t field : {offset - 8, frames, largest, frames, movie.width, movie.height,
-                         movie.rateNumerator, movie.rateDenominator, movie.videoFlags, 0u}) {
-    PutLE32(file, field);
-  }
-  for (uint32_t i = 0; i <= frames; ++i) PutLE32(file, offsets[i] | (i == 0 ? 1 : 0));
-  for (const std::vector<uint8_t>& packet : movie.packets) {
-    file.insert(file.end(), packet.begin(), packet.end());
-    if (packet.size() % 2) file.push_back(0);
-  }
-  return file;
+  return BuildMovieImage(test);
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -294,8 +284,8 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 FrameBuffers::FrameBuffers(uint32_t w, uint32_t h)
     : width(w),
       height(h),
-      lumaStride(2 * (((w + 1) / 2 + 7) & ~7u)),
-      lumaRows(2 * (((h + 1) / 2 + 7) & ~7u)),
+      lumaStride(ComputePlaneSizes(w, h).lumaWidth),
+      lumaRows(ComputePlaneSizes(w, h).lumaHeight),
       layout(ComputePlaneSetLayout(w, h, lumaStride, lumaRows)),
       bundles(lumaStride) {
   for (int i = 0; i < 2; ++i) {
