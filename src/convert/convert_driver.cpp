@@ -164,8 +164,8 @@ struct ChromaPlanes {
 ChromaPlanes ChromaOf(const uint8_t* yBase, uint32_t stride, uint32_t rows, uint32_t flags) {
   const uint8_t* first = yBase + size_t{stride} * rows;
   const uint8_t* second = first + size_t{rows / 2} * (stride / 2);
-  if (flags & kCopySwapChroma) return {second, first};
-  return {first, second};
+  if (flags & kCopySwapChroma) return {first, second};
+  return {second, first};
 }
 
 // Mode 6 converts every second source row onto every second line.
@@ -287,7 +287,8 @@ void ConvertWholeFrame(PixelFamily& family, const Destination& destination,
   const size_t chromaOffset = size_t{sy / 2} * chromaStride + sx / 2;
   c.line0 = line0;
   c.y0 = planes.y + lumaOffset;
-  if (walk.alpha) c.alpha0 = planes.alpha + lumaOffset;
+  c.alpha0 = walk.alpha ? planes.alpha + lumaOffset : nullptr;
+  c.alpha1 = nullptr;
   c.cb = chroma.cb + chromaOffset;
   c.cr = chroma.cr + chromaOffset;
   if (rows >= 2 || (sy & 1)) {
@@ -352,10 +353,8 @@ void ConvertChangedBlocks(PixelFamily& family, const Destination& destination, c
       const uint32_t r = row + 2 * pair;
       c.y0 = planes.y + size_t{r} * stride + column;
       c.y1 = c.y0 + stride;
-      if (planes.alpha != nullptr) {
-        c.alpha0 = planes.alpha + size_t{r} * stride + column;
-        c.alpha1 = c.alpha0 + stride;
-      }
+      c.alpha0 = planes.alpha != nullptr ? planes.alpha + size_t{r} * stride + column : nullptr;
+      c.alpha1 = planes.alpha != nullptr ? c.alpha0 + stride : nullptr;
       const size_t chromaOffset = size_t{r / 2} * chromaStride + column / 2;
       c.cb = chroma.cb + chromaOffset;
       c.cr = chroma.cr + chromaOffset;

@@ -231,11 +231,10 @@ struct Store<Packed16<kKind>, kPixels, kWide> {
   static void Put(uint8_t* d, const PixelChannels& c) { StoreFields<kKind, kPixels, kWide>(d, c); }
 };
 
-inline void Advance(ConversionContext& c, uint32_t pixels, uint32_t destinationBytes,
-                    bool alpha) {
+inline void Advance(ConversionContext& c, uint32_t pixels, uint32_t destinationBytes) {
   c.y0 += pixels;
   c.y1 += pixels;
-  if (alpha) {
+  if (c.alpha0 != nullptr) {
     c.alpha0 += pixels;
     c.alpha1 += pixels;
   }
@@ -250,7 +249,7 @@ inline void ColourStep(ConversionContext& c, const Factors& f) {
   const PixelChroma chroma = ChromaOf<kPixels, kOdd>(f, c.cb, c.cr);
   S::Put(c.line0, ChannelsOf<kPixels, S::kHasAlpha>(chroma, c.y0, c.alpha0));
   S::Put(c.line1, ChannelsOf<kPixels, S::kHasAlpha>(chroma, c.y1, c.alpha1));
-  Advance(c, kPixels, kPixels * S::kPixelBytes * (kWide ? 2 : 1), S::kHasAlpha);
+  Advance(c, kPixels, kPixels * S::kPixelBytes * (kWide ? 2 : 1));
 }
 
 // Gray levels of eight pixels as 16-bit lanes.
@@ -315,7 +314,7 @@ void PackedGrayRgbGroups(ConversionContext& c, uint32_t groups) {
       packed::StoreGrayRgb<kBytes>(c.line0, l0);
       packed::StoreGrayRgb<kBytes>(c.line1, l1);
     }
-    packed::Advance(c, 8, 8 * kBytes * (kWide ? 2 : 1), false);
+    packed::Advance(c, 8, 8 * kBytes * (kWide ? 2 : 1));
   }
 }
 
@@ -335,7 +334,7 @@ template <bool kWide, uint32_t kPixels>
 inline void Gray16Step(ConversionContext& c) {
   Store16<kPixels, kWide>(c.line0, Gray16<kPixels>(c.y0));
   Store16<kPixels, kWide>(c.line1, Gray16<kPixels>(c.y1));
-  Advance(c, kPixels, kPixels * 2 * (kWide ? 2 : 1), false);
+  Advance(c, kPixels, kPixels * 2 * (kWide ? 2 : 1));
 }
 
 }  // namespace packed

@@ -38,11 +38,12 @@ template <class F, bool kWide>
 inline void AdvanceRows(ConversionContext& c, uint32_t n, bool bothRows) {
   c.y0 += n;
   c.line0 += n * F::kBytes * (kWide ? 2 : 1);
-  if (F::kAlpha) c.alpha0 += n;
+  // Routines shared with the alpha families keep the alpha rows in step without reading them.
+  if (c.alpha0 != nullptr) c.alpha0 += n;
   if (bothRows) {
     c.y1 += n;
     c.line1 += n * F::kBytes * (kWide ? 2 : 1);
-    if (F::kAlpha) c.alpha1 += n;
+    if (c.alpha1 != nullptr) c.alpha1 += n;
   }
 }
 

@@ -128,7 +128,7 @@ inline void YuvStep(ConversionContext& c) {
       StorePairs<kUyvy, kWide, 4>(lines[r], reinterpret_cast<const uint8_t*>(&bytes), chroma);
     }
   }
-  Advance(c, kPixels, kPixels * 2 * (kWide ? 2 : 1), false);
+  Advance(c, kPixels, kPixels * 2 * (kWide ? 2 : 1));
 }
 
 }  // namespace packed
