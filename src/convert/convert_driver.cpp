@@ -303,8 +303,13 @@ void ConvertWholeFrame(PixelFamily& family, const Destination& destination,
     NextRows(c, walk, false, rows);
   }
 
-  const uint32_t destinationLead = std::min((0u - alignedX) & 3, width);
-  const uint32_t sourceLead = std::min(sx & 1, width);
+  uint32_t destinationLead = std::min((0u - alignedX) & 3, width);
+  uint32_t sourceLead = std::min(sx & 1, width);
+  if (&family == &FamilyYUY2 || &family == &FamilyUYVY) {
+    // Their routines write whole pairs: an odd lead-in would end each row one pixel late.
+    destinationLead &= ~1u;
+    sourceLead &= ~1u;
+  }
   while (rows >= 2) {
     bool timed = false;
     const uint32_t lead = ChooseLead(c, destinationLead, sourceLead, timed);

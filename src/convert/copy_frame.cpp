@@ -129,7 +129,8 @@ int CopyFrameRectToBuffer(Movie* movie, uint8_t* destination, int32_t pitch,
   flags |= m.flags & kCopyFromMovie;
   BuildColourTables(static_cast<int32_t>(flags & kCopyFormatMask));
   // A bottom-up buffer: address target row y, the rows below it follow at the negative pitch.
-  bool fits = y < destinationHeight;
+  const uint32_t targetRow = y;
+  const bool fits = y < destinationHeight;
   if (pitch < 0 && fits) {
     destination += size_t{static_cast<uint32_t>(-int64_t{pitch})} * (destinationHeight - y - 1);
     y = 0;
@@ -152,7 +153,8 @@ int CopyFrameRectToBuffer(Movie* movie, uint8_t* destination, int32_t pitch,
   const uint8_t* alpha = m.alphaBuffers[m.currentPicture];
   PixelFamily* family = FamilyFor(code, alpha != nullptr);
   const auto rowBytes = static_cast<uint32_t>(pitch < 0 ? -int64_t{pitch} : int64_t{pitch});
-  if (!ClipToDestination(code, DisplayModeOf(flags), rowBytes, destinationHeight, x, y, sw, sh)) {
+  if (!ClipToDestination(code, DisplayModeOf(flags), rowBytes, destinationHeight, x, targetRow, sw,
+                         sh)) {
     return result;
   }
   const bool alphaFamily = family == &Family32A || family == &Family32RA ||

@@ -46,16 +46,6 @@ uint32_t RgbValue(uint32_t code, const Rgb& c) {
   return (reversed ? c.red : c.blue) | c.green << 8 | (reversed ? c.blue : c.red) << 16;
 }
 
-uint32_t GrayValue(uint32_t code, uint8_t y, bool packedPath) {
-  if (code >= 7) {
-    if (packedPath) return PackedGray16(code, y);
-    const uint32_t g = GrayLevel(y);
-    return Pack16(FieldsOf(code), {g, g, g});
-  }
-  const uint32_t level = packedPath ? std::min<uint32_t>(PackedLuma(y), 255) : GrayLevel(y);
-  return level * 0x010101u;
-}
-
 Expectation RgbExpectation(const CopyCase& c, bool alphaFamily, uint8_t y, uint8_t cb, uint8_t cr,
                            uint8_t a) {
   Expectation e{{0, 0}, 0, 0, 0, true};
@@ -120,6 +110,16 @@ uint32_t Pack16(const Fields& f, const Rgb& c) {
   return (c.blue >> (8 - f.blueBits)) << f.bluePosition |
          (c.green >> (8 - f.greenBits)) << f.greenPosition |
          (c.red >> (8 - f.redBits)) << f.redPosition;
+}
+
+uint32_t GrayValue(uint32_t code, uint8_t y, bool packedPath) {
+  if (code >= 7) {
+    if (packedPath) return PackedGray16(code, y);
+    const uint32_t g = GrayLevel(y);
+    return Pack16(FieldsOf(code), {g, g, g});
+  }
+  const uint32_t level = packedPath ? std::min<uint32_t>(PackedLuma(y), 255) : GrayLevel(y);
+  return level * 0x010101u;
 }
 
 uint32_t PackedGray16(uint32_t code, uint8_t y) {

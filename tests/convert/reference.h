@@ -32,6 +32,8 @@ uint32_t Pack16(const Fields& f, const Rgb& c);
 
 // 16-bit gray on the packed path: the level at the coarsest precision in every field.
 uint32_t PackedGray16(uint32_t code, uint8_t y);
+// A gray pixel of an RGB format code on either path (alpha bits 0).
+uint32_t GrayValue(uint32_t code, uint8_t y, bool packedPath);
 
 struct CopyCase {
   uint32_t code;
