@@ -43,9 +43,13 @@ inline __m128i LoadLanes(const uint8_t* p) {
 
 template <uint32_t kCount>
 inline __m128i LoadBytes(const uint8_t* p) {
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, p, kCount);
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&bytes));
+  if constexpr (kCount == 16) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  } else {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, p, kCount);
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&bytes));
+  }
 }
 
 template <uint32_t kCount>
@@ -56,18 +60,6 @@ inline void StoreBytes(uint8_t* p, __m128i v) {
     static_assert(kCount == 8);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
   }
-}
-
-// Y' = ((max(y - 16, 0) x 4) x 19077) >> 16, no upper clamp.
-inline __m128i Luma(__m128i y) {
-  return _mm_mulhi_epi16(_mm_slli_epi16(_mm_subs_epu16(y, Lanes(VectorConstants.lumaBias)), 2),
-                         Lanes(VectorConstants.lumaMultiplier));
-}
-
-// Clamps a lane to 0..255: saturating signed add, then saturating unsigned subtract.
-inline __m128i Clamp(__m128i v, uint16_t bias) {
-  const __m128i b = Lanes(bias);
-  return _mm_subs_epu16(_mm_adds_epi16(v, b), b);
 }
 
 // trunc(d x factor / 32768) per lane for d = s - 128, the value of the chroma tables.
@@ -81,21 +73,44 @@ inline ChromaTerm TermOf(int32_t factor) {
           Lanes(factor < 0 ? 0xFFFF : 0)};
 }
 
-struct Factors {
+// The lane constants of one routine call, loaded once: the destination may alias the globals.
+struct Constants {
+  __m128i lumaBias, lumaMultiplier, clampBias, centre;
   ChromaTerm cbBlue, crGreen, cbGreen, crRed;
+  __m128i shifts[6];
+
+  static Constants Current() {
+    const VectorConstantSet& v = VectorConstants;
+    Constants k{Lanes(v.lumaBias),
+                Lanes(v.lumaMultiplier),
+                Lanes(v.clampBias),
+                Lanes(128),
+                TermOf(ChromaFactors.cbBlue),
+                TermOf(ChromaFactors.crGreen),
+                TermOf(ChromaFactors.cbGreen),
+                TermOf(ChromaFactors.crRed),
+                {}};
+    for (int i = 0; i < 6; ++i) k.shifts[i] = _mm_cvtsi32_si128(static_cast<int>(v.fieldShifts[i]));
+    return k;
+  }
 };
 
-inline Factors CurrentFactors() {
-  return {TermOf(ChromaFactors.cbBlue), TermOf(ChromaFactors.crGreen),
-          TermOf(ChromaFactors.cbGreen), TermOf(ChromaFactors.crRed)};
+// Y' = ((max(y - 16, 0) x 4) x 19077) >> 16, no upper clamp.
+inline __m128i Luma(const Constants& k, __m128i y) {
+  return _mm_mulhi_epi16(_mm_slli_epi16(_mm_subs_epu16(y, k.lumaBias), 2), k.lumaMultiplier);
+}
+
+// Clamps a lane to 0..255 (or less): saturating signed add, then saturating unsigned subtract.
+inline __m128i Clamp(__m128i v, __m128i bias) {
+  return _mm_subs_epu16(_mm_adds_epi16(v, bias), bias);
 }
 
 struct Centred {
   __m128i magnitude, doubled, negative;
 };
 
-inline Centred Centre(__m128i s) {
-  const __m128i d = _mm_sub_epi16(s, Lanes(128));
+inline Centred Centre(const Constants& k, __m128i s) {
+  const __m128i d = _mm_sub_epi16(s, k.centre);
   const __m128i negative = _mm_srai_epi16(d, 15);
   const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(d, negative), negative);
   return {magnitude, _mm_slli_epi16(magnitude, 1), negative};
@@ -121,29 +136,34 @@ struct PixelChroma {
   __m128i blue, green, red;
 };
 
+// Contributions of up to eight chroma samples, one per lane.
+struct ChromaSet {
+  __m128i blue, green, red;
+};
+
+inline ChromaSet TermsOf(const Constants& k, __m128i cb, __m128i cr) {
+  const Centred b = Centre(k, cb), r = Centre(k, cr);
+  return {Term(b, k.cbBlue), _mm_add_epi16(Term(b, k.cbGreen), Term(r, k.crGreen)),
+          Term(r, k.crRed)};
+}
+
 template <uint32_t kPixels, bool kOdd>
-inline PixelChroma ChromaOf(const Factors& f, const uint8_t* cb, const uint8_t* cr) {
+inline PixelChroma ChromaOf(const Constants& k, const uint8_t* cb, const uint8_t* cr) {
   constexpr uint32_t count = kPixels / 2 + (kOdd ? 1 : 0);
-  const Centred b = Centre(LoadLanes<count>(cb));
-  const Centred r = Centre(LoadLanes<count>(cr));
-  return {Spread<kOdd>(Term(b, f.cbBlue)),
-          Spread<kOdd>(_mm_add_epi16(Term(b, f.cbGreen), Term(r, f.crGreen))),
-          Spread<kOdd>(Term(r, f.crRed))};
+  const ChromaSet t = TermsOf(k, LoadLanes<count>(cb), LoadLanes<count>(cr));
+  return {Spread<kOdd>(t.blue), Spread<kOdd>(t.green), Spread<kOdd>(t.red)};
 }
 
 struct PixelChannels {
   __m128i blue, green, red, alpha;
 };
 
-template <uint32_t kPixels, bool kAlpha>
-inline PixelChannels ChannelsOf(const PixelChroma& chroma, const uint8_t* y,
-                                const uint8_t* alpha) {
-  const __m128i luma = Luma(LoadLanes<kPixels>(y));
-  const uint16_t bias = VectorConstants.clampBias;
-  return {Clamp(_mm_add_epi16(luma, chroma.blue), bias),
-          Clamp(_mm_add_epi16(luma, chroma.green), bias),
-          Clamp(_mm_add_epi16(luma, chroma.red), bias),
-          kAlpha ? LoadLanes<kPixels>(alpha) : _mm_setzero_si128()};
+inline PixelChannels ChannelsOf(const Constants& k, const PixelChroma& chroma, __m128i y,
+                                __m128i alpha) {
+  const __m128i luma = Luma(k, y);
+  return {Clamp(_mm_add_epi16(luma, chroma.blue), k.clampBias),
+          Clamp(_mm_add_epi16(luma, chroma.green), k.clampBias),
+          Clamp(_mm_add_epi16(luma, chroma.red), k.clampBias), alpha};
 }
 
 // Stores 32-bit pixel words p0 (pixels 0..3) and p1 (4..7), each twice when doubling.
@@ -169,7 +189,7 @@ inline void Store24(uint8_t* d, __m128i p0, __m128i p1) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(words), p0);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 4), p1);
   for (uint32_t i = 0; i < kPixels; ++i) {
-    for (uint32_t k = 0; k < (kWide ? 2u : 1u); ++k) std::memcpy(d, &words[i], 3), d += 3;
+    for (uint32_t n = 0; n < (kWide ? 2u : 1u); ++n) std::memcpy(d, &words[i], 3), d += 3;
   }
 }
 
@@ -184,7 +204,7 @@ inline void Store16(uint8_t* d, __m128i pixels) {
   }
 }
 
-template <uint32_t kBytes, bool kReversed, bool kAlpha, uint32_t kPixels, bool kWide>
+template <uint32_t kBytes, bool kReversed, uint32_t kPixels, bool kWide>
 inline void StoreRgb(uint8_t* d, const PixelChannels& c) {
   const __m128i low = _mm_or_si128(kReversed ? c.red : c.blue, _mm_slli_epi16(c.green, 8));
   const __m128i high = _mm_or_si128(kReversed ? c.blue : c.red, _mm_slli_epi16(c.alpha, 8));
@@ -196,16 +216,15 @@ inline void StoreRgb(uint8_t* d, const PixelChannels& c) {
   }
 }
 
-inline __m128i Field(__m128i channel, uint32_t right, uint32_t left) {
-  return _mm_sll_epi16(_mm_srl_epi16(channel, _mm_cvtsi32_si128(static_cast<int>(right))),
-                       _mm_cvtsi32_si128(static_cast<int>(left)));
+inline __m128i Field(__m128i channel, __m128i right, __m128i left) {
+  return _mm_sll_epi16(_mm_srl_epi16(channel, right), left);
 }
 
 template <Alpha16 kKind, uint32_t kPixels, bool kWide>
-inline void StoreFields(uint8_t* d, const PixelChannels& c) {
-  const uint32_t* s = VectorConstants.fieldShifts;
-  __m128i pixels = _mm_or_si128(_mm_or_si128(Field(c.blue, s[0], s[1]), Field(c.green, s[2], s[3])),
-                                Field(c.red, s[4], s[5]));
+inline void StoreFields(const Constants& k, uint8_t* d, const PixelChannels& c) {
+  __m128i pixels = _mm_or_si128(_mm_or_si128(Field(c.blue, k.shifts[0], k.shifts[1]),
+                                             Field(c.green, k.shifts[2], k.shifts[3])),
+                                Field(c.red, k.shifts[4], k.shifts[5]));
   if constexpr (kKind == Alpha16::kFour) {
     pixels = _mm_or_si128(pixels, _mm_slli_epi16(_mm_and_si128(c.alpha, Lanes(0xF0)), 8));
   } else if constexpr (kKind == Alpha16::kOne) {
@@ -214,24 +233,43 @@ inline void StoreFields(uint8_t* d, const PixelChannels& c) {
   Store16<kPixels, kWide>(d, pixels);
 }
 
-template <class P, uint32_t kPixels, bool kWide>
-struct Store;
-template <uint32_t kBytes, bool kReversed, bool kAlpha, uint32_t kPixels, bool kWide>
-struct Store<PackedRgb<kBytes, kReversed, kAlpha>, kPixels, kWide> {
+template <class P>
+struct Layout;
+template <uint32_t kBytes, bool kReversed, bool kAlpha>
+struct Layout<PackedRgb<kBytes, kReversed, kAlpha>> {
   static constexpr uint32_t kPixelBytes = kBytes;
   static constexpr bool kHasAlpha = kAlpha;
-  static void Put(uint8_t* d, const PixelChannels& c) {
-    StoreRgb<kBytes, kReversed, kAlpha, kPixels, kWide>(d, c);
+  template <uint32_t kPixels, bool kWide>
+  static void Put(const Constants&, uint8_t* d, const PixelChannels& c) {
+    StoreRgb<kBytes, kReversed, kPixels, kWide>(d, c);
   }
 };
-template <Alpha16 kKind, uint32_t kPixels, bool kWide>
-struct Store<Packed16<kKind>, kPixels, kWide> {
+template <Alpha16 kKind>
+struct Layout<Packed16<kKind>> {
   static constexpr uint32_t kPixelBytes = 2;
   static constexpr bool kHasAlpha = kKind != Alpha16::kNone;
-  static void Put(uint8_t* d, const PixelChannels& c) { StoreFields<kKind, kPixels, kWide>(d, c); }
+  template <uint32_t kPixels, bool kWide>
+  static void Put(const Constants& k, uint8_t* d, const PixelChannels& c) {
+    StoreFields<kKind, kPixels, kWide>(k, d, c);
+  }
 };
 
-inline void Advance(ConversionContext& c, uint32_t pixels, uint32_t destinationBytes) {
+// The context's pointers held in locals while a routine runs, so that stores to the
+// destination cannot be taken to change them.
+struct Cursor {
+  const uint8_t *y0, *y1, *alpha0, *alpha1, *cb, *cr;
+  uint8_t *line0, *line1;
+
+  explicit Cursor(const ConversionContext& c)
+      : y0(c.y0), y1(c.y1), alpha0(c.alpha0), alpha1(c.alpha1), cb(c.cb), cr(c.cr),
+        line0(c.line0), line1(c.line1) {}
+  void Return(ConversionContext& c) const {
+    c.y0 = y0, c.y1 = y1, c.alpha0 = alpha0, c.alpha1 = alpha1, c.cb = cb, c.cr = cr;
+    c.line0 = line0, c.line1 = line1;
+  }
+};
+
+inline void Advance(Cursor& c, uint32_t pixels, uint32_t destinationBytes) {
   c.y0 += pixels;
   c.y1 += pixels;
   if (c.alpha0 != nullptr) {
@@ -240,36 +278,72 @@ inline void Advance(ConversionContext& c, uint32_t pixels, uint32_t destinationB
   }
   c.line0 += destinationBytes;
   c.line1 += destinationBytes;
-  AdvanceChroma(c, pixels / 2);
+  c.cb += pixels / 2;
+  c.cr += pixels / 2;
 }
 
 template <class P, bool kWide, bool kOdd, uint32_t kPixels>
-inline void ColourStep(ConversionContext& c, const Factors& f) {
-  using S = Store<P, kPixels, kWide>;
-  const PixelChroma chroma = ChromaOf<kPixels, kOdd>(f, c.cb, c.cr);
-  S::Put(c.line0, ChannelsOf<kPixels, S::kHasAlpha>(chroma, c.y0, c.alpha0));
-  S::Put(c.line1, ChannelsOf<kPixels, S::kHasAlpha>(chroma, c.y1, c.alpha1));
-  Advance(c, kPixels, kPixels * S::kPixelBytes * (kWide ? 2 : 1));
+inline void ColourStep(const Constants& k, Cursor& c) {
+  using L = Layout<P>;
+  const PixelChroma chroma = ChromaOf<kPixels, kOdd>(k, c.cb, c.cr);
+  const __m128i none = _mm_setzero_si128();
+  L::template Put<kPixels, kWide>(
+      k, c.line0,
+      ChannelsOf(k, chroma, LoadLanes<kPixels>(c.y0), L::kHasAlpha ? LoadLanes<kPixels>(c.alpha0) : none));
+  L::template Put<kPixels, kWide>(
+      k, c.line1,
+      ChannelsOf(k, chroma, LoadLanes<kPixels>(c.y1), L::kHasAlpha ? LoadLanes<kPixels>(c.alpha1) : none));
+  Advance(c, kPixels, kPixels * L::kPixelBytes * (kWide ? 2 : 1));
+}
+
+// Sixteen pixels from an even column: eight chroma samples fill the lanes once for both halves.
+template <class P, bool kWide>
+inline void ColourStep16(const Constants& k, Cursor& c) {
+  using L = Layout<P>;
+  constexpr uint32_t half = 8 * L::kPixelBytes * (kWide ? 2 : 1);
+  const ChromaSet t = TermsOf(k, LoadLanes<8>(c.cb), LoadLanes<8>(c.cr));
+  const PixelChroma low = {_mm_unpacklo_epi16(t.blue, t.blue), _mm_unpacklo_epi16(t.green, t.green),
+                           _mm_unpacklo_epi16(t.red, t.red)};
+  const PixelChroma high = {_mm_unpackhi_epi16(t.blue, t.blue),
+                            _mm_unpackhi_epi16(t.green, t.green), _mm_unpackhi_epi16(t.red, t.red)};
+  const __m128i zero = _mm_setzero_si128();
+  const uint8_t* rows[2] = {c.y0, c.y1};
+  const uint8_t* alphas[2] = {c.alpha0, c.alpha1};
+  uint8_t* lines[2] = {c.line0, c.line1};
+  for (int r = 0; r < 2; ++r) {
+    const __m128i y = LoadBytes<16>(rows[r]);
+    __m128i alphaLow = zero, alphaHigh = zero;
+    if (L::kHasAlpha) {
+      const __m128i a = LoadBytes<16>(alphas[r]);
+      alphaLow = _mm_unpacklo_epi8(a, zero);
+      alphaHigh = _mm_unpackhi_epi8(a, zero);
+    }
+    L::template Put<8, kWide>(k, lines[r], ChannelsOf(k, low, _mm_unpacklo_epi8(y, zero), alphaLow));
+    L::template Put<8, kWide>(k, lines[r] + half,
+                              ChannelsOf(k, high, _mm_unpackhi_epi8(y, zero), alphaHigh));
+  }
+  Advance(c, 16, 2 * half);
 }
 
 // Gray levels of eight pixels as 16-bit lanes.
-inline __m128i Gray8(const uint8_t* y) {
-  return Clamp(Luma(LoadLanes<8>(y)), VectorConstants.clampBias);
+inline __m128i Gray8(const Constants& k, const uint8_t* y) {
+  return Clamp(Luma(k, LoadLanes<8>(y)), k.clampBias);
 }
 
-// Eight gray levels into four 32-bit pixels each of two registers.
-inline void GrayWords(__m128i levels, __m128i& p0, __m128i& p1) {
-  const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(VectorConstants.grayReplication4));
-  const __m128i multipliers = _mm_unpacklo_epi64(m, m);
-  p0 = _mm_mullo_epi16(_mm_unpacklo_epi16(levels, levels), multipliers);
-  p1 = _mm_mullo_epi16(_mm_unpackhi_epi16(levels, levels), multipliers);
+inline __m128i Multipliers(const uint16_t (&lanes)[4]) {
+  const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lanes));
+  return _mm_unpacklo_epi64(m, m);
 }
 
-// Eight gray levels into 24 bytes: each 64-bit lane holds 0, a, a, a, b, b, b, 0, shifted down one
-// byte and packed end to end in three 64-bit stores.
-inline void StoreGray24(uint8_t* d, __m128i levels) {
-  const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(VectorConstants.grayReplication3));
-  const __m128i multipliers = _mm_unpacklo_epi64(m, m);
+// Eight gray levels as (a, a, b, b) lane sets times (257, 1, 257, 1): bytes a, a, a, 0, b, b, b, 0.
+inline void StoreGray32(uint8_t* d, __m128i levels, __m128i multipliers) {
+  Store32<8, false>(d, _mm_mullo_epi16(_mm_unpacklo_epi16(levels, levels), multipliers),
+                    _mm_mullo_epi16(_mm_unpackhi_epi16(levels, levels), multipliers));
+}
+
+// Eight gray levels times (256, 257, 257, 1): each 64-bit lane holds 0, a, a, a, b, b, b, 0,
+// shifted down one byte and packed end to end in three 64-bit stores.
+inline void StoreGray24(uint8_t* d, __m128i levels, __m128i multipliers) {
   uint64_t w[4];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
                    _mm_srli_epi64(_mm_mullo_epi16(_mm_unpacklo_epi16(levels, levels), multipliers), 8));
@@ -280,69 +354,72 @@ inline void StoreGray24(uint8_t* d, __m128i levels) {
 }
 
 template <uint32_t kBytes>
-inline void StoreGrayRgb(uint8_t* d, __m128i levels) {
+inline void StoreGrayRgb(uint8_t* d, __m128i levels, __m128i multipliers) {
   if constexpr (kBytes == 4) {
-    __m128i p0, p1;
-    GrayWords(levels, p0, p1);
-    Store32<8, false>(d, p0, p1);
+    StoreGray32(d, levels, multipliers);
   } else {
-    StoreGray24(d, levels);
+    StoreGray24(d, levels, multipliers);
   }
 }
 
 }  // namespace packed
 
 template <class P, bool kWide, bool kOdd>
-void PackedColourGroups(ConversionContext& c, uint32_t groups) {
-  const packed::Factors f = packed::CurrentFactors();
+void PackedColourGroups(ConversionContext& context, uint32_t groups) {
+  const packed::Constants k = packed::Constants::Current();
+  packed::Cursor c(context);
   uint32_t pixels = 4 * groups;
-  for (; pixels >= 8; pixels -= 8) packed::ColourStep<P, kWide, kOdd, 8>(c, f);
-  if (pixels != 0) packed::ColourStep<P, kWide, kOdd, 4>(c, f);
+  if (!kOdd) {
+    for (; pixels >= 16; pixels -= 16) packed::ColourStep16<P, kWide>(k, c);
+  }
+  for (; pixels >= 8; pixels -= 8) packed::ColourStep<P, kWide, kOdd, 8>(k, c);
+  if (pixels != 0) packed::ColourStep<P, kWide, kOdd, 4>(k, c);
+  c.Return(context);
 }
 
 // RGB gray, eight pixels per pass (an even number of groups).
 template <uint32_t kBytes, bool kWide>
-void PackedGrayRgbGroups(ConversionContext& c, uint32_t groups) {
+void PackedGrayRgbGroups(ConversionContext& context, uint32_t groups) {
+  const packed::Constants k = packed::Constants::Current();
+  packed::Cursor c(context);
+  const __m128i multipliers = packed::Multipliers(kBytes == 4 ? VectorConstants.grayReplication4
+                                                              : VectorConstants.grayReplication3);
   for (uint32_t pass = 0; pass < groups / 2; ++pass) {
-    const __m128i l0 = packed::Gray8(c.y0), l1 = packed::Gray8(c.y1);
+    const __m128i l0 = packed::Gray8(k, c.y0), l1 = packed::Gray8(k, c.y1);
     if (kWide) {
-      packed::StoreGrayRgb<kBytes>(c.line0, _mm_unpacklo_epi16(l0, l0));
-      packed::StoreGrayRgb<kBytes>(c.line0 + 8 * kBytes, _mm_unpackhi_epi16(l0, l0));
-      packed::StoreGrayRgb<kBytes>(c.line1, _mm_unpacklo_epi16(l1, l1));
-      packed::StoreGrayRgb<kBytes>(c.line1 + 8 * kBytes, _mm_unpackhi_epi16(l1, l1));
+      packed::StoreGrayRgb<kBytes>(c.line0, _mm_unpacklo_epi16(l0, l0), multipliers);
+      packed::StoreGrayRgb<kBytes>(c.line0 + 8 * kBytes, _mm_unpackhi_epi16(l0, l0), multipliers);
+      packed::StoreGrayRgb<kBytes>(c.line1, _mm_unpacklo_epi16(l1, l1), multipliers);
+      packed::StoreGrayRgb<kBytes>(c.line1 + 8 * kBytes, _mm_unpackhi_epi16(l1, l1), multipliers);
     } else {
-      packed::StoreGrayRgb<kBytes>(c.line0, l0);
-      packed::StoreGrayRgb<kBytes>(c.line1, l1);
+      packed::StoreGrayRgb<kBytes>(c.line0, l0, multipliers);
+      packed::StoreGrayRgb<kBytes>(c.line1, l1, multipliers);
     }
     packed::Advance(c, 8, 8 * kBytes * (kWide ? 2 : 1));
   }
+  c.Return(context);
 }
 
-namespace packed {
-
-// 16-bit gray: ((y - 16, saturated) x multiplier) >> 16, clamped, times the unit pattern.
-template <uint32_t kPixels>
-inline __m128i Gray16(const uint8_t* y) {
-  const __m128i level =
-      _mm_mulhi_epi16(_mm_subs_epu16(LoadLanes<kPixels>(y), Lanes(VectorConstants.lumaBias)),
-                      Lanes(VectorConstants.grayMultiplier16));
-  return _mm_mullo_epi16(Clamp(level, VectorConstants.grayClampBias16),
-                         Lanes(VectorConstants.grayUnitPattern16));
-}
-
-template <bool kWide, uint32_t kPixels>
-inline void Gray16Step(ConversionContext& c) {
-  Store16<kPixels, kWide>(c.line0, Gray16<kPixels>(c.y0));
-  Store16<kPixels, kWide>(c.line1, Gray16<kPixels>(c.y1));
-  Advance(c, kPixels, kPixels * 2 * (kWide ? 2 : 1));
-}
-
-}  // namespace packed
-
-// 16-bit gray, eight pixels per pass (an even number of groups).
+// 16-bit gray: ((y - 16, saturated) x multiplier) >> 16, clamped, times the unit pattern; eight
+// pixels per pass (an even number of groups).
 template <bool kWide>
-void PackedGray16Groups(ConversionContext& c, uint32_t groups) {
-  for (uint32_t pass = 0; pass < groups / 2; ++pass) packed::Gray16Step<kWide, 8>(c);
+void PackedGray16Groups(ConversionContext& context, uint32_t groups) {
+  packed::Cursor c(context);
+  const __m128i bias = packed::Lanes(VectorConstants.lumaBias);
+  const __m128i multiplier = packed::Lanes(VectorConstants.grayMultiplier16);
+  const __m128i clamp = packed::Lanes(VectorConstants.grayClampBias16);
+  const __m128i pattern = packed::Lanes(VectorConstants.grayUnitPattern16);
+  auto gray = [&](const uint8_t* y) {
+    const __m128i level =
+        _mm_mulhi_epi16(_mm_subs_epu16(packed::LoadLanes<8>(y), bias), multiplier);
+    return _mm_mullo_epi16(packed::Clamp(level, clamp), pattern);
+  };
+  for (uint32_t pass = 0; pass < groups / 2; ++pass) {
+    packed::Store16<8, kWide>(c.line0, gray(c.y0));
+    packed::Store16<8, kWide>(c.line1, gray(c.y1));
+    packed::Advance(c, 8, 8 * 2 * (kWide ? 2 : 1));
+  }
+  c.Return(context);
 }
 
 #else  // without the vector instructions the packed slots hold the table-path routines

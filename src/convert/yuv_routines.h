@@ -5,12 +5,9 @@
 #include <cstdint>
 
 #include "convert/conversion_context.h"
+#include "convert/packed_routines.h"
 #include "convert/pixel_traits.h"
 #include "convert/plain_routines.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vexa {
 
@@ -96,48 +93,46 @@ inline __m128i Interleave(__m128i y, __m128i chroma, bool high) {
   return kUyvy ? _mm_unpacklo_epi8(chroma, y) : _mm_unpacklo_epi8(y, chroma);
 }
 
-// kPixels columns of one row; chroma holds the Cb, Cr byte pairs of the columns' pairs.
+// kPixels columns of one row from luma bytes; chroma holds the Cb, Cr byte pairs of the
+// columns' pairs.
 template <bool kUyvy, bool kWide, uint32_t kPixels>
-inline void StorePairs(uint8_t* d, const uint8_t* y, __m128i chroma) {
-  const __m128i luma = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y));
+inline void StorePairs(uint8_t* d, __m128i luma, __m128i chroma) {
   if (kWide) {
-    const __m128i doubled = _mm_unpacklo_epi8(luma, luma);
-    const __m128i perColumn = _mm_unpacklo_epi16(chroma, chroma);
-    StoreBytes<16>(d, Interleave<kUyvy>(doubled, perColumn, false));
-    if (kPixels == 8) StoreBytes<16>(d + 16, Interleave<kUyvy>(doubled, perColumn, true));
+    // Every column its own pair: four columns per 16 bytes.
+    for (uint32_t part = 0; part < kPixels / 4; ++part) {
+      const __m128i doubled = part < 2 ? _mm_unpacklo_epi8(luma, luma) : _mm_unpackhi_epi8(luma, luma);
+      const __m128i pairs = part < 2 ? _mm_unpacklo_epi16(chroma, chroma) : _mm_unpackhi_epi16(chroma, chroma);
+      StoreBytes<16>(d + 16 * part, Interleave<kUyvy>(doubled, pairs, (part & 1) != 0));
+    }
+  } else if constexpr (kPixels == 16) {
+    StoreBytes<16>(d, Interleave<kUyvy>(luma, chroma, false));
+    StoreBytes<16>(d + 16, Interleave<kUyvy>(luma, chroma, true));
   } else {
     StoreBytes<kPixels * 2>(d, Interleave<kUyvy>(luma, chroma, false));
   }
 }
 
 template <bool kUyvy, bool kWide, bool kGray, uint32_t kPixels>
-inline void YuvStep(ConversionContext& c) {
+inline void YuvStep(Cursor& c, __m128i neutral) {
   const __m128i chroma =
-      kGray ? Lanes(VectorConstants.chromaNeutral)
+      kGray ? neutral
             : _mm_unpacklo_epi8(LoadBytes<kPixels / 2>(c.cb), LoadBytes<kPixels / 2>(c.cr));
-  if constexpr (kPixels == 8) {
-    StorePairs<kUyvy, kWide, 8>(c.line0, c.y0, chroma);
-    StorePairs<kUyvy, kWide, 8>(c.line1, c.y1, chroma);
-  } else {
-    // Four pixels: load only what they cover.
-    const uint8_t* rows[2] = {c.y0, c.y1};
-    uint8_t* lines[2] = {c.line0, c.line1};
-    for (int r = 0; r < 2; ++r) {
-      uint64_t bytes = 0;
-      std::memcpy(&bytes, rows[r], 4);
-      StorePairs<kUyvy, kWide, 4>(lines[r], reinterpret_cast<const uint8_t*>(&bytes), chroma);
-    }
-  }
+  StorePairs<kUyvy, kWide, kPixels>(c.line0, LoadBytes<kPixels>(c.y0), chroma);
+  StorePairs<kUyvy, kWide, kPixels>(c.line1, LoadBytes<kPixels>(c.y1), chroma);
   Advance(c, kPixels, kPixels * 2 * (kWide ? 2 : 1));
 }
 
 }  // namespace packed
 
 template <bool kUyvy, bool kWide, bool kGray>
-void PackedYuvGroups(ConversionContext& c, uint32_t groups) {
+void PackedYuvGroups(ConversionContext& context, uint32_t groups) {
+  const __m128i neutral = packed::Lanes(VectorConstants.chromaNeutral);
+  packed::Cursor c(context);
   uint32_t pixels = 4 * groups;
-  for (; pixels >= 8; pixels -= 8) packed::YuvStep<kUyvy, kWide, kGray, 8>(c);
-  if (pixels != 0) packed::YuvStep<kUyvy, kWide, kGray, 4>(c);
+  for (; pixels >= 16; pixels -= 16) packed::YuvStep<kUyvy, kWide, kGray, 16>(c, neutral);
+  for (; pixels >= 8; pixels -= 8) packed::YuvStep<kUyvy, kWide, kGray, 8>(c, neutral);
+  if (pixels != 0) packed::YuvStep<kUyvy, kWide, kGray, 4>(c, neutral);
+  c.Return(context);
 }
 
 #else
