@@ -12,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "convert/wide_routines.h"
+#include "convert/wide_vectors.h"
 #endif
 
 namespace vexa {
@@ -362,6 +365,28 @@ inline void StoreGrayRgb(uint8_t* d, __m128i levels, __m128i multipliers) {
   }
 }
 
+#if defined(VEXA_WIDE_VECTORS)
+// The 256-bit step of a layout, where there is one.
+template <class P>
+struct WideStep {
+  static constexpr bool kPresent = false;
+};
+template <bool kReversed, bool kAlpha>
+struct WideStep<PackedRgb<4, kReversed, kAlpha>> {
+  static constexpr bool kPresent = true;
+  static uint32_t Run(Cursor& c, uint32_t pixels) {
+    return wide::ColourRun<wide::Rgb32<kReversed>, kAlpha>(c, pixels);
+  }
+};
+template <Alpha16 kKind>
+struct WideStep<Packed16<kKind>> {
+  static constexpr bool kPresent = true;
+  static uint32_t Run(Cursor& c, uint32_t pixels) {
+    return wide::ColourRun<wide::Fields16<kKind>, kKind != Alpha16::kNone>(c, pixels);
+  }
+};
+#endif
+
 }  // namespace packed
 
 template <class P, bool kWide, bool kOdd>
@@ -369,6 +394,11 @@ void PackedColourGroups(ConversionContext& context, uint32_t groups) {
   const packed::Constants k = packed::Constants::Current();
   packed::Cursor c(context);
   uint32_t pixels = 4 * groups;
+#if defined(VEXA_WIDE_VECTORS)
+  if constexpr (!kOdd && !kWide && packed::WideStep<P>::kPresent) {
+    if (pixels >= 32 && WideVectorsInUse()) pixels = packed::WideStep<P>::Run(c, pixels);
+  }
+#endif
   if (!kOdd) {
     for (; pixels >= 16; pixels -= 16) packed::ColourStep16<P, kWide>(k, c);
   }

@@ -129,6 +129,11 @@ void PackedYuvGroups(ConversionContext& context, uint32_t groups) {
   const __m128i neutral = packed::Lanes(VectorConstants.chromaNeutral);
   packed::Cursor c(context);
   uint32_t pixels = 4 * groups;
+#if defined(VEXA_WIDE_VECTORS)
+  if constexpr (!kWide && !kGray) {
+    if (pixels >= 32 && WideVectorsInUse()) pixels = wide::YuvRun<kUyvy>(c, pixels);
+  }
+#endif
   for (; pixels >= 16; pixels -= 16) packed::YuvStep<kUyvy, kWide, kGray, 16>(c, neutral);
   for (; pixels >= 8; pixels -= 8) packed::YuvStep<kUyvy, kWide, kGray, 8>(c, neutral);
   if (pixels != 0) packed::YuvStep<kUyvy, kWide, kGray, 4>(c, neutral);

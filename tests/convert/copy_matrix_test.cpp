@@ -9,6 +9,7 @@
 #include "convert/frame_pixels.h"
 #include "picture.h"
 #include "reference.h"
+#include "convert/wide_vectors.h"
 #include "video/mmx_state.h"
 
 namespace vexa::test {
@@ -38,7 +39,14 @@ void CheckCase(Picture& picture, const CopyCase& c) {
       << " packed " << c.packed << " whole " << c.whole << " alpha " << picture.hasAlpha();
 }
 
-TEST(CopyMatrix, EveryFormatModeColourAndPathMatchesTheReference) {
+// With and without the 256-bit steps of the packed path.
+class CopyMatrix : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { AllowWideVectors(GetParam()); }
+  void TearDown() override { AllowWideVectors(true); }
+};
+
+TEST_P(CopyMatrix, EveryFormatModeColourAndPathMatchesTheReference) {
   ASSERT_EQ(ProcessorHasPackedIntegers(), 1);
   // Odd sizes with full blocks, a 32-column span, a single block column and both strips; in
   // mode 6 one full block row.
@@ -59,6 +67,8 @@ TEST(CopyMatrix, EveryFormatModeColourAndPathMatchesTheReference) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Width, CopyMatrix, ::testing::Bool());
 
 }  // namespace
 }  // namespace vexa::test

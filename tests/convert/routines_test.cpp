@@ -8,6 +8,7 @@
 #include "convert/colour_tables.h"
 #include "convert/conversion_context.h"
 #include "convert/pixel_format.h"
+#include "convert/wide_vectors.h"
 #include "reference.h"
 
 namespace vexa::test {
@@ -57,7 +58,14 @@ constexpr FamilyCase kFamilies[] = {{3, false},  {4, false},  {5, true},  {6, tr
                                     {9, false},  {10, false}, {11, false}, {12, false},
                                     {7, true},   {8, true},   {13, false}, {14, false}};
 
-TEST(PackedRoutines, AgreeWithTheirPlainTwins) {
+// With and without the 256-bit steps.
+class PackedRoutines : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { AllowWideVectors(GetParam()); }
+  void TearDown() override { AllowWideVectors(true); }
+};
+
+TEST_P(PackedRoutines, AgreeWithTheirPlainTwins) {
   std::mt19937 random(7);
   for (const FamilyCase& fc : kFamilies) {
     BuildColourTables(static_cast<int32_t>(fc.code));
@@ -128,6 +136,8 @@ TEST(PackedRoutines, AgreeWithTheirPlainTwins) {
     SetChromaSwap(false);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Width, PackedRoutines, ::testing::Bool());
 
 }  // namespace
 }  // namespace vexa::test
