@@ -73,7 +73,9 @@ void BM_Copy(benchmark::State& state) {
   }
   SetRate(state);
 }
-BENCHMARK(BM_Copy)->ArgsProduct({{3, 10, 13}, {0, 1}, {0, 1}})->ArgNames({"code", "packed", "changed"});
+BENCHMARK(BM_Copy)
+    ->ArgsProduct({{3, 10, 13}, {0, 1}, {0, 1}})
+    ->ArgNames({"code", "packed", "changed"});
 
 void BM_Libyuv(benchmark::State& state) {
   Frame& f = TheFrame();
@@ -121,10 +123,9 @@ int main(int argc, char** argv) {
   for (const char* code : {"3", "10", "13"}) {
     const auto theirs = reporter.rates.find(std::string("BM_Libyuv/code:") + code);
     if (theirs == reporter.rates.end()) continue;
-    for (const char* variant : {"packed:0/changed:0", "packed:1/changed:0", "packed:0/changed:1",
-                                "packed:1/changed:1"}) {
-      const auto ours =
-          reporter.rates.find(std::string("BM_Copy/code:") + code + "/" + variant);
+    for (const char* variant :
+         {"packed:0/changed:0", "packed:1/changed:0", "packed:0/changed:1", "packed:1/changed:1"}) {
+      const auto ours = reporter.rates.find(std::string("BM_Copy/code:") + code + "/" + variant);
       if (ours == reporter.rates.end()) continue;
       std::printf("code %-2s %-20s %8.1f Mpx/s  %5.2fx libyuv (%.1f Mpx/s)\n", code, variant,
                   ours->second, ours->second / theirs->second, theirs->second);

@@ -22,9 +22,13 @@ bool chromaSwapped = false;
 
 constexpr ChromaFactorSet kChromaFactors = {66101, -26639, -12837, 52299};
 
-int32_t ChromaEntry(int s, int32_t factor) { return (s - 128) * factor / 32768; }
+int32_t ChromaEntry(int s, int32_t factor) {
+  return (s - 128) * factor / 32768;
+}
 
-uint32_t Pair(int32_t value) { return (static_cast<uint32_t>(value) & 0xFFFF) * 0x10001u; }
+uint32_t Pair(int32_t value) {
+  return (static_cast<uint32_t>(value) & 0xFFFF) * 0x10001u;
+}
 
 struct FieldLayout {
   PackingParameters packing;
@@ -33,13 +37,20 @@ struct FieldLayout {
 
 FieldLayout LayoutOf(int32_t code) {
   switch (code) {
-    case 7: return {{4, 0, 4, 4, 4, 8}, 4769, 0x7FF0, 0x0111};
-    case 8: return {{5, 0, 5, 5, 5, 10}, 9538, 0x7FE0, 0x0421};
-    case 9: return {{5, 0, 5, 5, 5, 10}, 9538, 0x7FE0, 0x0421};
-    case 10: return {{5, 0, 6, 5, 5, 11}, 9538, 0x7FE0, 0x0841};
-    case 11: return {{6, 0, 5, 6, 5, 11}, 9538, 0x7FE0, 0x0842};
-    case 12: return {{6, 0, 6, 6, 4, 12}, 4769, 0x7FF0, 0x1104};
-    default: return {{0, 0, 0, 0, 0, 0}, 0, 0, 0};
+    case 7:
+      return {{4, 0, 4, 4, 4, 8}, 4769, 0x7FF0, 0x0111};
+    case 8:
+      return {{5, 0, 5, 5, 5, 10}, 9538, 0x7FE0, 0x0421};
+    case 9:
+      return {{5, 0, 5, 5, 5, 10}, 9538, 0x7FE0, 0x0421};
+    case 10:
+      return {{5, 0, 6, 5, 5, 11}, 9538, 0x7FE0, 0x0841};
+    case 11:
+      return {{6, 0, 5, 6, 5, 11}, 9538, 0x7FE0, 0x0842};
+    case 12:
+      return {{6, 0, 6, 6, 4, 12}, 4769, 0x7FF0, 0x1104};
+    default:
+      return {{0, 0, 0, 0, 0, 0}, 0, 0, 0};
   }
 }
 
@@ -127,8 +138,8 @@ uint32_t Alpha4Table[256];
 uint32_t Gray24Table[256];
 uint32_t Gray16Table[256];
 uint32_t Gray16PairTable[256];
-VectorConstantSet VectorConstants = {16,     19077, 0x7F00, 0, 0, 0, 0x8080, {257, 1, 257, 1},
-                                     {256, 257, 257, 1}, {}};
+VectorConstantSet VectorConstants = {
+    16, 19077, 0x7F00, 0, 0, 0, 0x8080, {257, 1, 257, 1}, {256, 257, 257, 1}, {}};
 
 void BuildColourTables(int32_t formatCode) {
   if (CycleCounterState() == 0) ProbeCycleCounter();

@@ -18,10 +18,14 @@ namespace {
 ModeClass ClassOf(uint32_t mode) {
   switch (mode) {
     case 3:
-    case 5: return kClassW;
-    case 1: return kClassH;
-    case 4: return kClassWH;
-    default: return kClassN;
+    case 5:
+      return kClassW;
+    case 1:
+      return kClassH;
+    case 4:
+      return kClassWH;
+    default:
+      return kClassN;
   }
 }
 
@@ -208,7 +212,8 @@ ptrdiff_t SelectRoutines(ConversionContext& c, uint32_t flags, ptrdiff_t& pitch,
   const EdgeSlot& edges = family.edges[EdgeSlotIndex(modeClass, gray)];
   c.singleRow = edges.singleRow;
   c.rowPair = edges.rowPair;
-  const GroupSlot& even = family.groups[GroupSlotIndex(packed, wide, gray ? kGroupGray : kGroupEven)];
+  const GroupSlot& even =
+      family.groups[GroupSlotIndex(packed, wide, gray ? kGroupGray : kGroupEven)];
   const GroupSlot& odd = family.groups[GroupSlotIndex(packed, wide, gray ? kGroupGray : kGroupOdd)];
   if (tall) {
     c.innerEven = even.routine;

@@ -16,10 +16,14 @@ inline constexpr uint32_t kCopyWholeFrame = 0x80000000;
 // The movie flags every copy takes over: display option, grayscale, chroma exchange.
 inline constexpr uint32_t kCopyFromMovie = 0x70030000;
 
-constexpr uint32_t DisplayModeOf(uint32_t flags) { return (flags & kCopyModeMask) >> kCopyModeShift; }
+constexpr uint32_t DisplayModeOf(uint32_t flags) {
+  return (flags & kCopyModeMask) >> kCopyModeShift;
+}
 
 // Destination pixels per source pixel across, and lines per source row down.
-constexpr uint32_t WidthScaleOf(uint32_t mode) { return mode >= 3 && mode <= 5 ? 2 : 1; }
+constexpr uint32_t WidthScaleOf(uint32_t mode) {
+  return mode >= 3 && mode <= 5 ? 2 : 1;
+}
 constexpr uint32_t HeightScaleOf(uint32_t mode) {
   return mode == 1 || mode == 2 || mode == 4 || mode == 5 ? 2 : 1;
 }

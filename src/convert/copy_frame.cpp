@@ -33,7 +33,7 @@ bool ClipToDestination(uint32_t code, uint32_t mode, uint32_t rowBytes, uint32_t
   const bool pairs = code == kFormatYUY2 || code == kFormatUYVY;
   if (pairs && widthScale == 1 && (width & 1) && width == columns - x) --width;
   const uint32_t free = rows - y;
-  const uint32_t maxRows = (mode == 1 || mode == 4) ? free / 2
+  const uint32_t maxRows = (mode == 1 || mode == 4)   ? free / 2
                            : (mode == 2 || mode == 5) ? (free + 1) / 2
                                                       : free;
   height = std::min(height, maxRows);
@@ -60,8 +60,8 @@ void CopyPlanes(const Movie& movie, uint8_t* destination, int32_t pitch, uint32_
   const uint8_t* planes = movie.pictureBuffers[movie.currentPicture];
   const uint32_t stride = movie.lumaWidth;
   for (uint32_t r = 0; r < height; ++r) {
-    std::memcpy(destination + size_t{y + r} * rowBytes + x,
-                planes + size_t{sy + r} * stride + sx, width);
+    std::memcpy(destination + size_t{y + r} * rowBytes + x, planes + size_t{sy + r} * stride + sx,
+                width);
   }
   const uint32_t chromaPitch = rowBytes / 2, chromaStride = stride / 2;
   uint8_t* const firstPlane = destination + size_t{rowBytes} * rows;
@@ -76,8 +76,7 @@ void CopyPlanes(const Movie& movie, uint8_t* destination, int32_t pitch, uint32_
       if (flags & kCopyGray) {
         std::memset(target, 128, width / 2);
       } else {
-        std::memcpy(target, sources[plane] + size_t{sy / 2 + r} * chromaStride + sx / 2,
-                    width / 2);
+        std::memcpy(target, sources[plane] + size_t{sy / 2 + r} * chromaStride + sx / 2, width / 2);
       }
     }
   }
@@ -157,8 +156,8 @@ int CopyFrameRectToBuffer(Movie* movie, uint8_t* destination, int32_t pitch,
                          sh)) {
     return result;
   }
-  const bool alphaFamily = family == &Family32A || family == &Family32RA ||
-                           family == &Family4444 || family == &Family5551;
+  const bool alphaFamily = family == &Family32A || family == &Family32RA || family == &Family4444 ||
+                           family == &Family5551;
   const FramePlanes planes = {m.pictureBuffers[m.currentPicture], m.lumaWidth, m.lumaHeight,
                               alphaFamily ? alpha : nullptr};
   const Destination target = {destination, pitch, x, y};
@@ -172,8 +171,8 @@ int CopyFrameRectToBuffer(Movie* movie, uint8_t* destination, int32_t pitch,
   return result;
 }
 
-int CopyFrameToBuffer(Movie* movie, uint8_t* destination, int32_t pitch,
-                      uint32_t destinationHeight, uint32_t x, uint32_t y, uint32_t flags) {
+int CopyFrameToBuffer(Movie* movie, uint8_t* destination, int32_t pitch, uint32_t destinationHeight,
+                      uint32_t x, uint32_t y, uint32_t flags) {
   if (movie == nullptr) return 0;
   return CopyFrameRectToBuffer(movie, destination, pitch, destinationHeight, x, y, flags,
                                {0, 0, movie->width, movie->height});

@@ -13,8 +13,8 @@ namespace vexa {
 // top-left pixel goes. Returns 1 when the copy was skipped for lateness, or was late and made
 // anyway because skips are forbidden; 0 otherwise. Nothing is written outside the
 // destinationHeight rows of |pitch| bytes.
-int CopyFrameToBuffer(Movie* movie, uint8_t* destination, int32_t pitch,
-                      uint32_t destinationHeight, uint32_t x, uint32_t y, uint32_t flags);
+int CopyFrameToBuffer(Movie* movie, uint8_t* destination, int32_t pitch, uint32_t destinationHeight,
+                      uint32_t x, uint32_t y, uint32_t flags);
 
 // The same for a rectangle of the picture in output coordinates, placed at (x, y).
 int CopyFrameRectToBuffer(Movie* movie, uint8_t* destination, int32_t pitch,

@@ -16,12 +16,16 @@ int cycleCounterState = 0;
 #if defined(__x86_64__) || defined(__i386__)
 sigjmp_buf probeJump;
 
-void OnProbeFault(int) { siglongjmp(probeJump, 1); }
+void OnProbeFault(int) {
+  siglongjmp(probeJump, 1);
+}
 #endif
 
 }  // namespace
 
-int CycleCounterState() { return cycleCounterState; }
+int CycleCounterState() {
+  return cycleCounterState;
+}
 
 void ProbeCycleCounter() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -2,6 +2,7 @@
 
 namespace vexa {
 
-PixelFamily Family24 = RgbFamily<PackedRgb<3, false, false>, PackedRgb<3, false, false>>(kEdgeSlots<Pixel24>);
+PixelFamily Family24 =
+    RgbFamily<PackedRgb<3, false, false>, PackedRgb<3, false, false>>(kEdgeSlots<Pixel24>);
 
 }  // namespace vexa

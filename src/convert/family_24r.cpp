@@ -2,6 +2,7 @@
 
 namespace vexa {
 
-PixelFamily Family24R = RgbFamily<PackedRgb<3, true, false>, PackedRgb<3, true, false>>(kEdgeSlots<Pixel24R, Pixel24>);
+PixelFamily Family24R =
+    RgbFamily<PackedRgb<3, true, false>, PackedRgb<3, true, false>>(kEdgeSlots<Pixel24R, Pixel24>);
 
 }  // namespace vexa

@@ -2,6 +2,7 @@
 
 namespace vexa {
 
-PixelFamily Family32 = RgbFamily<PackedRgb<4, false, false>, PackedRgb<4, false, false>>(kEdgeSlots<Pixel32>);
+PixelFamily Family32 =
+    RgbFamily<PackedRgb<4, false, false>, PackedRgb<4, false, false>>(kEdgeSlots<Pixel32>);
 
 }  // namespace vexa

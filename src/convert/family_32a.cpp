@@ -2,6 +2,7 @@
 
 namespace vexa {
 
-PixelFamily Family32A = RgbFamily<PackedRgb<4, false, true>, PackedRgb<4, false, false>>(kEdgeSlots<Pixel32A>);
+PixelFamily Family32A =
+    RgbFamily<PackedRgb<4, false, true>, PackedRgb<4, false, false>>(kEdgeSlots<Pixel32A>);
 
 }  // namespace vexa

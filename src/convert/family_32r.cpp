@@ -2,6 +2,7 @@
 
 namespace vexa {
 
-PixelFamily Family32R = RgbFamily<PackedRgb<4, true, false>, PackedRgb<4, true, false>>(kEdgeSlots<Pixel32R, Pixel32>);
+PixelFamily Family32R =
+    RgbFamily<PackedRgb<4, true, false>, PackedRgb<4, true, false>>(kEdgeSlots<Pixel32R, Pixel32>);
 
 }  // namespace vexa

@@ -33,7 +33,9 @@ struct Packed16 {
 
 namespace packed {
 
-inline __m128i Lanes(uint16_t value) { return _mm_set1_epi16(static_cast<short>(value)); }
+inline __m128i Lanes(uint16_t value) {
+  return _mm_set1_epi16(static_cast<short>(value));
+}
 
 // kCount bytes (at most 8) widened to 16-bit lanes; reads nothing beyond them.
 template <uint32_t kCount>
@@ -264,8 +266,14 @@ struct Cursor {
   uint8_t *line0, *line1;
 
   explicit Cursor(const ConversionContext& c)
-      : y0(c.y0), y1(c.y1), alpha0(c.alpha0), alpha1(c.alpha1), cb(c.cb), cr(c.cr),
-        line0(c.line0), line1(c.line1) {}
+      : y0(c.y0),
+        y1(c.y1),
+        alpha0(c.alpha0),
+        alpha1(c.alpha1),
+        cb(c.cb),
+        cr(c.cr),
+        line0(c.line0),
+        line1(c.line1) {}
   void Return(ConversionContext& c) const {
     c.y0 = y0, c.y1 = y1, c.alpha0 = alpha0, c.alpha1 = alpha1, c.cb = cb, c.cr = cr;
     c.line0 = line0, c.line1 = line1;
@@ -290,12 +298,12 @@ inline void ColourStep(const Constants& k, Cursor& c) {
   using L = Layout<P>;
   const PixelChroma chroma = ChromaOf<kPixels, kOdd>(k, c.cb, c.cr);
   const __m128i none = _mm_setzero_si128();
-  L::template Put<kPixels, kWide>(
-      k, c.line0,
-      ChannelsOf(k, chroma, LoadLanes<kPixels>(c.y0), L::kHasAlpha ? LoadLanes<kPixels>(c.alpha0) : none));
-  L::template Put<kPixels, kWide>(
-      k, c.line1,
-      ChannelsOf(k, chroma, LoadLanes<kPixels>(c.y1), L::kHasAlpha ? LoadLanes<kPixels>(c.alpha1) : none));
+  L::template Put<kPixels, kWide>(k, c.line0,
+                                  ChannelsOf(k, chroma, LoadLanes<kPixels>(c.y0),
+                                             L::kHasAlpha ? LoadLanes<kPixels>(c.alpha0) : none));
+  L::template Put<kPixels, kWide>(k, c.line1,
+                                  ChannelsOf(k, chroma, LoadLanes<kPixels>(c.y1),
+                                             L::kHasAlpha ? LoadLanes<kPixels>(c.alpha1) : none));
   Advance(c, kPixels, kPixels * L::kPixelBytes * (kWide ? 2 : 1));
 }
 
@@ -321,7 +329,8 @@ inline void ColourStep16(const Constants& k, Cursor& c) {
       alphaLow = _mm_unpacklo_epi8(a, zero);
       alphaHigh = _mm_unpackhi_epi8(a, zero);
     }
-    L::template Put<8, kWide>(k, lines[r], ChannelsOf(k, low, _mm_unpacklo_epi8(y, zero), alphaLow));
+    L::template Put<8, kWide>(k, lines[r],
+                              ChannelsOf(k, low, _mm_unpacklo_epi8(y, zero), alphaLow));
     L::template Put<8, kWide>(k, lines[r] + half,
                               ChannelsOf(k, high, _mm_unpackhi_epi8(y, zero), alphaHigh));
   }
@@ -348,10 +357,12 @@ inline void StoreGray32(uint8_t* d, __m128i levels, __m128i multipliers) {
 // shifted down one byte and packed end to end in three 64-bit stores.
 inline void StoreGray24(uint8_t* d, __m128i levels, __m128i multipliers) {
   uint64_t w[4];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
-                   _mm_srli_epi64(_mm_mullo_epi16(_mm_unpacklo_epi16(levels, levels), multipliers), 8));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 2),
-                   _mm_srli_epi64(_mm_mullo_epi16(_mm_unpackhi_epi16(levels, levels), multipliers), 8));
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(w),
+      _mm_srli_epi64(_mm_mullo_epi16(_mm_unpacklo_epi16(levels, levels), multipliers), 8));
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(w + 2),
+      _mm_srli_epi64(_mm_mullo_epi16(_mm_unpackhi_epi16(levels, levels), multipliers), 8));
   const uint64_t out[3] = {w[0] | w[1] << 48, w[1] >> 16 | w[2] << 32, w[2] >> 32 | w[3] << 16};
   std::memcpy(d, out, 24);
 }

@@ -9,7 +9,9 @@
 namespace vexa {
 
 // Chroma index, relative to the current chroma position, of pixel i of a run from column x.
-inline uint32_t ChromaIndex(uint32_t x, uint32_t i) { return ((x & 1) + i) / 2; }
+inline uint32_t ChromaIndex(uint32_t x, uint32_t i) {
+  return ((x & 1) + i) / 2;
+}
 
 inline void AdvanceChroma(ConversionContext& c, uint32_t steps) {
   c.cb += steps;
@@ -19,7 +21,8 @@ inline void AdvanceChroma(ConversionContext& c, uint32_t steps) {
 // Stores one computed pixel: twice side by side for pixel doubling, also one base pitch below
 // for line doubling.
 template <uint32_t kBytes, bool kWide, bool kTall>
-inline void PutPixel([[maybe_unused]] const ConversionContext& c, uint8_t* destination, uint32_t value) {
+inline void PutPixel([[maybe_unused]] const ConversionContext& c, uint8_t* destination,
+                     uint32_t value) {
   StorePixel<kBytes>(destination, value);
   if (kWide) StorePixel<kBytes>(destination + kBytes, value);
   if (kTall) {

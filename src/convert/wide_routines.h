@@ -16,7 +16,9 @@
 
 namespace vexa::wide {
 
-VEXA_WIDE inline __m256i Lanes(uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+VEXA_WIDE inline __m256i Lanes(uint16_t v) {
+  return _mm256_set1_epi16(static_cast<short>(v));
+}
 
 struct Term {
   __m256i high, low, sign;
@@ -72,8 +74,8 @@ struct Channels {
 // 32-pixel step, as the in-lane unpacks leave them.
 VEXA_WIDE inline Channels ChannelsOf(const Constants& k, __m256i y, __m256i blue, __m256i green,
                                      __m256i red, __m256i alpha) {
-  const __m256i luma = _mm256_mulhi_epi16(
-      _mm256_slli_epi16(_mm256_subs_epu16(y, k.lumaBias), 2), k.lumaMultiplier);
+  const __m256i luma =
+      _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_subs_epu16(y, k.lumaBias), 2), k.lumaMultiplier);
   return {Clamp(_mm256_add_epi16(luma, blue), k.clampBias),
           Clamp(_mm256_add_epi16(luma, green), k.clampBias),
           Clamp(_mm256_add_epi16(luma, red), k.clampBias), alpha};
@@ -186,7 +188,8 @@ VEXA_WIDE uint32_t YuvRun(Pointers& pointers, uint32_t pixels) {
     for (int r = 0; r < 2; ++r) {
       const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r]));
       const __m256i low = kUyvy ? _mm256_unpacklo_epi8(chroma, y) : _mm256_unpacklo_epi8(y, chroma);
-      const __m256i high = kUyvy ? _mm256_unpackhi_epi8(chroma, y) : _mm256_unpackhi_epi8(y, chroma);
+      const __m256i high =
+          kUyvy ? _mm256_unpackhi_epi8(chroma, y) : _mm256_unpackhi_epi8(y, chroma);
       Store(lines[r], _mm256_permute2x128_si256(low, high, 0x20));
       Store(lines[r] + 32, _mm256_permute2x128_si256(low, high, 0x31));
     }

@@ -22,6 +22,8 @@ bool WideVectorsInUse() {
   return present && allowed;
 }
 
-void AllowWideVectors(bool allow) { allowed = allow; }
+void AllowWideVectors(bool allow) {
+  allowed = allow;
+}
 
 }  // namespace vexa

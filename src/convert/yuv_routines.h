@@ -19,13 +19,13 @@ inline uint32_t PairWord(uint32_t y0, uint32_t y1, uint32_t cb, uint32_t cr) {
 // The pairs of one row: kWide turns every column into a pair of its own, otherwise columns
 // 2k and 2k + 1 share one. chroma points at the chroma of the first column.
 template <bool kUyvy, bool kWide, bool kGray>
-inline void PutPairs(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
-                     uint32_t x, uint32_t columns, uint32_t pairs) {
+inline void PutPairs(uint8_t* d, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint32_t x,
+                     uint32_t columns, uint32_t pairs) {
   for (uint32_t k = 0; k < (kWide ? columns : pairs); ++k) {
     const uint32_t ci = kWide ? ChromaIndex(x, k) : k;
     const uint32_t u = kGray ? 128 : cb[ci], v = kGray ? 128 : cr[ci];
-    const uint32_t word = kWide ? PairWord<kUyvy>(y[k], y[k], u, v)
-                                : PairWord<kUyvy>(y[2 * k], y[2 * k + 1], u, v);
+    const uint32_t word =
+        kWide ? PairWord<kUyvy>(y[k], y[k], u, v) : PairWord<kUyvy>(y[2 * k], y[2 * k + 1], u, v);
     StorePixel<4>(d + 4 * k, word);
   }
 }
@@ -100,8 +100,10 @@ inline void StorePairs(uint8_t* d, __m128i luma, __m128i chroma) {
   if (kWide) {
     // Every column its own pair: four columns per 16 bytes.
     for (uint32_t part = 0; part < kPixels / 4; ++part) {
-      const __m128i doubled = part < 2 ? _mm_unpacklo_epi8(luma, luma) : _mm_unpackhi_epi8(luma, luma);
-      const __m128i pairs = part < 2 ? _mm_unpacklo_epi16(chroma, chroma) : _mm_unpackhi_epi16(chroma, chroma);
+      const __m128i doubled =
+          part < 2 ? _mm_unpacklo_epi8(luma, luma) : _mm_unpackhi_epi8(luma, luma);
+      const __m128i pairs =
+          part < 2 ? _mm_unpacklo_epi16(chroma, chroma) : _mm_unpackhi_epi16(chroma, chroma);
       StoreBytes<16>(d + 16 * part, Interleave<kUyvy>(doubled, pairs, (part & 1) != 0));
     }
   } else if constexpr (kPixels == 16) {

@@ -32,8 +32,8 @@ inline Converted Convert(Picture& picture, uint32_t flags, uint8_t fill = 0) {
   out.bytes.assign(layout.bytes, fill);
   out.pitch = layout.pitch;
   out.rows = layout.rows;
-  CopyFrameToBuffer(&movie, out.bytes.data(), static_cast<int32_t>(layout.pitch), layout.rows, 0,
-                    0, flags);
+  CopyFrameToBuffer(&movie, out.bytes.data(), static_cast<int32_t>(layout.pitch), layout.rows, 0, 0,
+                    flags);
   return out;
 }
 

@@ -12,7 +12,9 @@
 namespace vexa::test {
 namespace {
 
-constexpr uint32_t Mode(uint32_t mode) { return mode << kCopyModeShift; }
+constexpr uint32_t Mode(uint32_t mode) {
+  return mode << kCopyModeShift;
+}
 
 TEST(CopyExamples, Family32AtMidGrayBothPaths) {
   Picture picture(16, 2, 1, false);
@@ -298,7 +300,9 @@ TEST(CopyExamples, NothingIsWrittenOutsideTheDestination) {
           // Bytes of a row beyond its last whole pixel.
           const bool padding = i < 64 + size_t{pitch} * rows && inRow >= pitch / bpp * bpp;
           if (!inRows || padding) {
-            ASSERT_EQ(buffer[i], 0xEE) << "code " << code << " mode " << mode << " at " << i << " trial " << trial << " columns " << columns << " rows " << rows << " pitch " << pitch << " x " << x << " y " << y;
+            ASSERT_EQ(buffer[i], 0xEE) << "code " << code << " mode " << mode << " at " << i
+                                       << " trial " << trial << " columns " << columns << " rows "
+                                       << rows << " pitch " << pitch << " x " << x << " y " << y;
           }
         }
       }

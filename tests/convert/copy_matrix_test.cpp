@@ -7,9 +7,9 @@
 
 #include "convert/copy_frame.h"
 #include "convert/frame_pixels.h"
+#include "convert/wide_vectors.h"
 #include "picture.h"
 #include "reference.h"
-#include "convert/wide_vectors.h"
 #include "video/mmx_state.h"
 
 namespace vexa::test {
@@ -58,8 +58,12 @@ TEST_P(CopyMatrix, EveryFormatModeColourAndPathMatchesTheReference) {
       if (picture->hasAlpha() && (code < 5 || code > 8)) continue;
       for (uint32_t mode = 0; mode <= 7; ++mode) {
         for (int variant = 0; variant < 16; ++variant) {
-          const CopyCase c = {code, mode, (variant & 1) != 0, (variant & 2) != 0,
-                              (variant & 4) != 0, (variant & 8) != 0};
+          const CopyCase c = {code,
+                              mode,
+                              (variant & 1) != 0,
+                              (variant & 2) != 0,
+                              (variant & 4) != 0,
+                              (variant & 8) != 0};
           CheckCase(*picture, c);
           if (HasFailure()) return;
         }

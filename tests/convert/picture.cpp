@@ -47,7 +47,9 @@ void Picture::MarkRandomBlocks(uint32_t seed) {
   map_[movie_.changedMapCount - 1] = 0;
 }
 
-void Picture::ClearMap() { std::fill(map_.begin(), map_.end(), 0); }
+void Picture::ClearMap() {
+  std::fill(map_.begin(), map_.end(), 0);
+}
 
 Movie& Picture::MovieFor(uint32_t mode) {
   movie_.width = width_ * WidthScaleOf(mode);

@@ -6,9 +6,15 @@
 
 namespace vexa::test {
 
-int32_t TableLuma(uint8_t y) { return (std::clamp(y - 16, 0, 219) * 38154) >> 15; }
-int32_t PackedLuma(uint8_t y) { return (std::max(y - 16, 0) * 4 * 19077) >> 16; }
-int32_t ChromaTerm(uint8_t s, int32_t factor) { return (s - 128) * factor / 32768; }
+int32_t TableLuma(uint8_t y) {
+  return (std::clamp(y - 16, 0, 219) * 38154) >> 15;
+}
+int32_t PackedLuma(uint8_t y) {
+  return (std::max(y - 16, 0) * 4 * 19077) >> 16;
+}
+int32_t ChromaTerm(uint8_t s, int32_t factor) {
+  return (s - 128) * factor / 32768;
+}
 
 uint32_t GrayLevel(uint8_t y) {
   if (y <= 16) return 0;
@@ -18,9 +24,13 @@ uint32_t GrayLevel(uint8_t y) {
 
 namespace {
 
-uint32_t Clamp8(int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); }
+uint32_t Clamp8(int32_t v) {
+  return static_cast<uint32_t>(std::clamp(v, 0, 255));
+}
 
-bool IsYuv(uint32_t code) { return code == 13 || code == 14; }
+bool IsYuv(uint32_t code) {
+  return code == 13 || code == 14;
+}
 
 uint32_t BytesOf(uint32_t code) {
   if (code <= 2) return 3;
@@ -96,13 +106,19 @@ Rgb ChannelsFor(int32_t luma, uint8_t cb, uint8_t cr) {
 
 Fields FieldsOf(uint32_t code) {
   switch (code) {
-    case 7: return {4, 0, 4, 4, 4, 8};
+    case 7:
+      return {4, 0, 4, 4, 4, 8};
     case 8:
-    case 9: return {5, 0, 5, 5, 5, 10};
-    case 10: return {5, 0, 6, 5, 5, 11};
-    case 11: return {6, 0, 5, 6, 5, 11};
-    case 12: return {6, 0, 6, 6, 4, 12};
-    default: return {0, 0, 0, 0, 0, 0};
+    case 9:
+      return {5, 0, 5, 5, 5, 10};
+    case 10:
+      return {5, 0, 6, 5, 5, 11};
+    case 11:
+      return {6, 0, 5, 6, 5, 11};
+    case 12:
+      return {6, 0, 6, 6, 4, 12};
+    default:
+      return {0, 0, 0, 0, 0, 0};
   }
 }
 
@@ -212,7 +228,8 @@ uint32_t PackedGray16(uint32_t code, uint8_t y) {
   }
   for (size_t i = 0; i < after.size(); ++i) {
     if (!covered[i] && after[i] != before[i]) {
-      return ::testing::AssertionFailure() << "byte " << i << " outside the converted pixels changed";
+      return ::testing::AssertionFailure()
+             << "byte " << i << " outside the converted pixels changed";
     }
   }
   return ::testing::AssertionSuccess();

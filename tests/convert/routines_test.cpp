@@ -24,9 +24,9 @@ struct Input {
 };
 
 Output RunGroups(GroupRoutine routine, const Input& in, uint32_t groups, size_t lineBytes,
-              bool withAlpha) {
-  Output run{std::vector<uint8_t>(lineBytes, 0xA5), std::vector<uint8_t>(lineBytes, 0xA5), 0, 0, 0,
-          0};
+                 bool withAlpha) {
+  Output run{
+      std::vector<uint8_t>(lineBytes, 0xA5), std::vector<uint8_t>(lineBytes, 0xA5), 0, 0, 0, 0};
   ConversionContext c;
   c.line0 = run.line0.data();
   c.line1 = run.line1.data();
@@ -53,10 +53,10 @@ struct FamilyCase {
 };
 
 // One family per entry; the 16-bit family under every 16-bit layout.
-constexpr FamilyCase kFamilies[] = {{3, false},  {4, false},  {5, true},  {6, true},
-                                    {1, false},  {2, false},  {7, false}, {8, false},
-                                    {9, false},  {10, false}, {11, false}, {12, false},
-                                    {7, true},   {8, true},   {13, false}, {14, false}};
+constexpr FamilyCase kFamilies[] = {{3, false}, {4, false},  {5, true},   {6, true},
+                                    {1, false}, {2, false},  {7, false},  {8, false},
+                                    {9, false}, {10, false}, {11, false}, {12, false},
+                                    {7, true},  {8, true},   {13, false}, {14, false}};
 
 // With and without the 256-bit steps.
 class PackedRoutines : public ::testing::TestWithParam<bool> {

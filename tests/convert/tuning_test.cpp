@@ -12,8 +12,12 @@ namespace {
 
 constexpr uint32_t kRows = 20;
 
-uint32_t& AlignmentWord() { return Family32.tuning[AlignmentWordIndex(false, false, false)]; }
-uint32_t& DoublingWord() { return Family32.tuning[DoublingWordIndex(false, false, false)]; }
+uint32_t& AlignmentWord() {
+  return Family32.tuning[AlignmentWordIndex(false, false, false)];
+}
+uint32_t& DoublingWord() {
+  return Family32.tuning[DoublingWordIndex(false, false, false)];
+}
 
 // A whole-frame copy from column 0, where both lead-ins are 0 and no pair is timed.
 void CopyAlignedFrame(uint32_t flags = 0) {
