@@ -76,6 +76,7 @@ TEST(TuningDeathTest, WithoutAUsableCounterNothingIsMeasured) {
       {
         prctl(PR_SET_TSC, PR_TSC_SIGSEGV);
         ProbeCycleCounter();
+        prctl(PR_SET_TSC, PR_TSC_ENABLE);  // the system clock reads it too
         DoublingWord() = 0;
         AlignmentWord() = 0x80;
         CopyAlignedFrame(1u << kCopyModeShift);
