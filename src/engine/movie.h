@@ -5,10 +5,6 @@
 
 namespace vexa {
 
-struct ChangedRect {
-  uint32_t x = 0, y = 0, width = 0, height = 0;
-};
-
 struct Movie {
   uint32_t width = 0, height = 0;  // output size after the display option
   uint32_t frameCount = 0;
@@ -18,7 +14,7 @@ struct Movie {
   uint32_t halted = 0;
   uint32_t flags = 0;  // MovieFlags as kept
   uint32_t videoFlags = 0, sizeField = 0;
-  ChangedRect changedRects[8];
+  int32_t changedRects[8][4] = {};  // x, y, width, height
   int32_t changedRectCount = -1;
   uint32_t currentPicture = 0;
   uint8_t* pictureBuffers[2] = {};
