@@ -7,6 +7,7 @@
 
 #include "convert/copy_frame.h"
 #include "convert/frame_pixels.h"
+#include "convert/pixel_format.h"
 #include "convert/wide_vectors.h"
 #include "picture.h"
 #include "reference.h"
@@ -73,6 +74,43 @@ TEST_P(CopyMatrix, EveryFormatModeColourAndPathMatchesTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Width, CopyMatrix, ::testing::Bool());
+
+// The plane copy ignores display modes and the path: the decoded picture at the top left.
+TEST(CopyMatrix, Yv12InEveryModeCopiesThePlanes) {
+  Picture picture(53, 45, 1, false);
+  for (uint32_t mode = 0; mode <= 7; ++mode) {
+    for (int variant = 0; variant < 8; ++variant) {
+      const bool gray = variant & 1, swap = variant & 2, plain = variant & 4;
+      Movie& movie = picture.MovieFor(mode);
+      PixelBufferLayout layout;
+      ASSERT_TRUE(PixelBufferLayoutFor(movie, kFormatYV12, &layout));
+      std::vector<uint8_t> buffer(layout.bytes, 0xEE);
+      CopyFrameToBuffer(&movie, buffer.data(), static_cast<int32_t>(layout.pitch), layout.rows, 0,
+                        0,
+                        kFormatYV12 | mode << kCopyModeShift | (gray ? kCopyGray : 0) |
+                            (swap ? kCopySwapChroma : 0) | (plain ? kCopyNoPacked : 0));
+      const uint32_t chromaPitch = layout.pitch / 2;
+      const uint8_t* planes[2] = {buffer.data() + size_t{layout.pitch} * layout.rows,
+                                  buffer.data() + size_t{layout.pitch} * layout.rows +
+                                      size_t{layout.rows} * chromaPitch / 2};
+      for (uint32_t row = 0; row < layout.rows; ++row) {
+        for (uint32_t column = 0; column < layout.pitch; ++column) {
+          const bool inside = row < 44 && column < 52;  // the even part of 53 x 45
+          ASSERT_EQ(buffer[size_t{row} * layout.pitch + column],
+                    inside ? picture.Y(column, row) : 0xEE)
+              << mode << " " << variant << " at " << column << "," << row;
+          if (row % 2 || column % 2) continue;
+          for (int p = 0; p < 2; ++p) {
+            const uint8_t source = (p == 0) != swap ? picture.Cr(column / 2, row / 2)
+                                                    : picture.Cb(column / 2, row / 2);
+            ASSERT_EQ(planes[p][size_t{row / 2} * chromaPitch + column / 2],
+                      inside ? (gray ? 128 : source) : 0xEE);
+          }
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace vexa::test
