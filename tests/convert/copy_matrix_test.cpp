@@ -101,10 +101,13 @@ TEST(CopyMatrix, Yv12InEveryModeCopiesThePlanes) {
               << mode << " " << variant << " at " << column << "," << row;
           if (row % 2 || column % 2) continue;
           for (int p = 0; p < 2; ++p) {
-            const uint8_t source = (p == 0) != swap ? picture.Cr(column / 2, row / 2)
-                                                    : picture.Cb(column / 2, row / 2);
-            ASSERT_EQ(planes[p][size_t{row / 2} * chromaPitch + column / 2],
-                      inside ? (gray ? 128 : source) : 0xEE);
+            uint8_t expected = 0xEE;
+            if (inside) {
+              expected = gray                 ? 128
+                         : ((p == 0) != swap) ? picture.Cr(column / 2, row / 2)
+                                              : picture.Cb(column / 2, row / 2);
+            }
+            ASSERT_EQ(planes[p][size_t{row / 2} * chromaPitch + column / 2], expected);
           }
         }
       }
