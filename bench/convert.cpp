@@ -1,0 +1,136 @@
+// Copy-to-buffer throughput at 1920x1080 for three destination formats, on both paths, whole
+// frame and 10% of blocks changed, beside libyuv converting the same planes; prints the ratios.
+#include <benchmark/benchmark.h>
+#include <libyuv/convert_argb.h>
+#include <libyuv/convert_from.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/copy_flags.h"
+#include "convert/copy_frame.h"
+#include "convert/frame_pixels.h"
+#include "engine/movie.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1920, kHeight = 1080;
+
+struct Frame {
+  std::vector<uint8_t> planes, map;
+  vexa::Movie movie;
+  std::vector<uint8_t> destination;
+
+  Frame() {
+    movie.width = movie.decodedWidth = kWidth;
+    movie.height = movie.decodedHeight = kHeight;
+    movie.chromaWidth = ((kWidth + 1) / 2 + 7) & ~7u;
+    movie.chromaHeight = ((kHeight + 1) / 2 + 7) & ~7u;
+    movie.lumaWidth = 2 * movie.chromaWidth;
+    movie.lumaHeight = 2 * movie.chromaHeight;
+    planes.resize(size_t{movie.lumaWidth} * movie.lumaHeight * 3 / 2);
+    std::mt19937 random(1);
+    for (auto& s : planes) s = static_cast<uint8_t>(random());
+    movie.pictureBuffers[0] = movie.pictureBuffers[1] = planes.data();
+    movie.changedMapWidth = movie.lumaWidth / 16;
+    movie.changedMapCount = movie.changedMapWidth * (movie.lumaHeight / 16);
+    map.assign(movie.changedMapCount + 16, 0);
+    for (uint32_t i = 0; i < movie.changedMapCount; ++i) map[i] = random() % 10 == 0;
+    map[0] = 0;
+    movie.changedMap = map.data();
+    destination.resize(size_t{kWidth} * kHeight * 4);
+  }
+  const uint8_t* Y() const { return planes.data(); }
+  const uint8_t* Cr() const { return Y() + size_t{movie.lumaWidth} * movie.lumaHeight; }
+  const uint8_t* Cb() const { return Cr() + size_t{movie.chromaWidth} * movie.chromaHeight; }
+};
+
+Frame& TheFrame() {
+  static Frame frame;
+  return frame;
+}
+
+void SetRate(benchmark::State& state) {
+  state.counters["Mpx/s"] = benchmark::Counter(
+      double(kWidth) * kHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+// Arguments: format code, packed (1) or plain (0), changed blocks (1) or whole frame (0).
+void BM_Copy(benchmark::State& state) {
+  Frame& f = TheFrame();
+  const auto code = static_cast<uint32_t>(state.range(0));
+  const uint32_t flags = code | (state.range(1) ? 0 : vexa::kCopyNoPacked) |
+                         (state.range(2) ? 0 : vexa::kCopyWholeFrame);
+  vexa::PixelBufferLayout layout;
+  vexa::PixelBufferLayoutFor(f.movie, code, &layout);
+  for (auto _ : state) {
+    vexa::CopyFrameToBuffer(&f.movie, f.destination.data(), static_cast<int32_t>(layout.pitch),
+                            layout.rows, 0, 0, flags);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state);
+}
+BENCHMARK(BM_Copy)
+    ->ArgsProduct({{3, 10, 13}, {0, 1}, {0, 1}})
+    ->ArgNames({"code", "packed", "changed"});
+
+void BM_Libyuv(benchmark::State& state) {
+  Frame& f = TheFrame();
+  const int stride = static_cast<int>(f.movie.lumaWidth), chroma = stride / 2;
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 3:
+        libyuv::I420ToARGB(f.Y(), stride, f.Cb(), chroma, f.Cr(), chroma, f.destination.data(),
+                           kWidth * 4, kWidth, kHeight);
+        break;
+      case 10:
+        libyuv::I420ToRGB565(f.Y(), stride, f.Cb(), chroma, f.Cr(), chroma, f.destination.data(),
+                             kWidth * 2, kWidth, kHeight);
+        break;
+      default:
+        libyuv::I420ToYUY2(f.Y(), stride, f.Cb(), chroma, f.Cr(), chroma, f.destination.data(),
+                           kWidth * 2, kWidth, kHeight);
+    }
+    benchmark::ClobberMemory();
+  }
+  SetRate(state);
+}
+BENCHMARK(BM_Libyuv)->Arg(3)->Arg(10)->Arg(13)->ArgName("code");
+
+// Keeps each run's rate so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto it = run.counters.find("Mpx/s");
+      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nThroughput against libyuv (frame pixels per second):\n");
+  for (const char* code : {"3", "10", "13"}) {
+    const auto theirs = reporter.rates.find(std::string("BM_Libyuv/code:") + code);
+    if (theirs == reporter.rates.end()) continue;
+    for (const char* variant :
+         {"packed:0/changed:0", "packed:1/changed:0", "packed:0/changed:1", "packed:1/changed:1"}) {
+      const auto ours = reporter.rates.find(std::string("BM_Copy/code:") + code + "/" + variant);
+      if (ours == reporter.rates.end()) continue;
+      std::printf("code %-2s %-20s %8.1f Mpx/s  %5.2fx libyuv (%.1f Mpx/s)\n", code, variant,
+                  ours->second, ours->second / theirs->second, theirs->second);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}

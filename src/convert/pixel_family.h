@@ -1,0 +1,67 @@
+// The record of one destination pixel layout: its routines by path, width and colour or gray,
+// its tuning words and its edge routines, all reached through slots.
+#pragma once
+
+#include <cstdint>
+
+namespace vexa {
+
+struct ConversionContext;
+
+// n pixels of one luma row from source column x.
+using SingleRowRoutine = void (*)(ConversionContext& context, uint32_t x, uint32_t n);
+// n pixels of both rows of the pair from column x; returns x + n.
+using RowPairRoutine = uint32_t (*)(ConversionContext& context, uint32_t n, uint32_t x);
+// 4 x groups pixels of both rows of the pair.
+using GroupRoutine = void (*)(ConversionContext& context, uint32_t groups);
+
+struct GroupSlot {
+  uint32_t granularity;  // log2 of the pixel multiple the routine needs
+  GroupRoutine routine;
+};
+
+struct EdgeSlot {
+  SingleRowRoutine singleRow;
+  RowPairRoutine rowPair;
+};
+
+// Group slot index: path (plain, packed) x width (normal, double) x variant.
+enum GroupVariant : uint32_t { kGroupEven = 0, kGroupOdd = 1, kGroupGray = 2 };
+constexpr uint32_t GroupSlotIndex(bool packed, bool doubleWidth, GroupVariant variant) {
+  return (packed ? 6u : 0u) + (doubleWidth ? 3u : 0u) + variant;
+}
+
+// Display-mode classes: N one pixel per pixel, W pixel doubling, H line doubling, WH both.
+enum ModeClass : uint32_t { kClassN = 0, kClassW = 1, kClassH = 2, kClassWH = 3 };
+constexpr uint32_t EdgeSlotIndex(ModeClass modeClass, bool gray) {
+  return modeClass * 2 + (gray ? 1u : 0u);
+}
+
+// Tuning word index, within the doubling words and within the alignment words.
+constexpr uint32_t DoublingWordIndex(bool bothDoubled, bool gray, bool packed) {
+  return (bothDoubled ? 4u : 0u) + (gray ? 2u : 0u) + (packed ? 1u : 0u);
+}
+constexpr uint32_t AlignmentWordIndex(bool doubleWidth, bool gray, bool packed) {
+  return 8 + (doubleWidth ? 4u : 0u) + (gray ? 2u : 0u) + (packed ? 1u : 0u);
+}
+
+struct PixelFamily {
+  uint32_t bytesPerPixel;
+  GroupSlot groups[12];
+  uint32_t tuning[16];  // eight doubling words, then eight alignment words; start at 0
+  EdgeSlot edges[8];
+};
+
+extern PixelFamily Family32;
+extern PixelFamily Family32R;
+extern PixelFamily Family32A;
+extern PixelFamily Family32RA;
+extern PixelFamily Family24;
+extern PixelFamily Family24R;
+extern PixelFamily Family16;
+extern PixelFamily Family4444;
+extern PixelFamily Family5551;
+extern PixelFamily FamilyYUY2;
+extern PixelFamily FamilyUYVY;
+
+}  // namespace vexa

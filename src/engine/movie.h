@@ -1,0 +1,64 @@
+// The open video: header values, flags, frame clock, buffers and statistics counters.
+#pragma once
+
+#include <cstdint>
+
+namespace vexa {
+
+struct Movie {
+  uint32_t width = 0, height = 0;  // output size after the display option
+  uint32_t frameCount = 0;
+  uint32_t currentFrame = 0;
+  uint32_t reportedFrame = 0;
+  uint32_t rateNumerator = 0, rateDenominator = 0;
+  uint32_t halted = 0;
+  uint32_t flags = 0;  // MovieFlags as kept
+  uint32_t videoFlags = 0, sizeField = 0;
+  int32_t changedRects[8][4] = {};  // x, y, width, height
+  int32_t changedRectCount = -1;
+  uint32_t currentPicture = 0;
+  uint8_t* pictureBuffers[2] = {};
+  uint8_t* alphaBuffers[2] = {};
+  uint32_t lumaWidth = 0, lumaHeight = 0, chromaWidth = 0, chromaHeight = 0;
+  uint8_t* changedMap = nullptr;  // a zero byte follows its last entry
+  uint32_t changedMapWidth = 0, changedMapCount = 0;
+  uint32_t largestFrame = 0, indexFrames = 0, trackCount = 0;
+  uint32_t peakRate = 0, peakFrame = 0;
+  uint32_t paused = 0;
+  const uint8_t* framePacket = nullptr;
+  uint8_t* memoryData = nullptr;  // null when streaming
+  uint32_t* frameIndex = nullptr;
+  uint8_t* readBuffer = nullptr;
+  uint32_t readBufferSize = 0;
+  uint32_t decodedWidth = 0, decodedHeight = 0;
+  uint32_t* playedTracks = nullptr;
+  uint32_t* trackBufferSizes = nullptr;
+  uint32_t* trackFormats = nullptr;
+  uint32_t* trackIds = nullptr;
+  uint32_t framesDecoded = 0;
+  uint32_t playbackStart = 0, frameStart = 0, decodeEnd = 0;
+  uint32_t timingBase = 0, timingBaseFrames = 0;
+  uint32_t lateLimit = 0;
+  uint32_t slowStart = 0, slowestTime = 0, slowestFrame = 0, secondSlowestTime = 0,
+           secondSlowestFrame = 0;
+  uint32_t soundRunning = 0;
+  uint32_t memoryUsed = 0;
+  uint32_t videoTime = 0, audioTime = 0, blitTime = 0;
+  uint32_t openTime = 0;
+  uint32_t fileRateNumerator = 0, fileRateDenominator = 0;
+  uint32_t wholeFps = 0;
+  // Frame start times, audioTime, videoTime, blitTime, input read time, idle and background
+  // reading time; wholeFps entries each.
+  uint32_t* historyRings[7] = {};
+  uint32_t lastCopyFlags = 0;
+  uint32_t lastDecodedFrame = 0;
+  uint32_t playedTrackCount = 0;
+  uint32_t soundSkips = 0;
+  uint32_t keepChangedMap = 0;  // a copy was skipped: the next decode adds to the map
+  uint32_t skippedCopies = 0;
+  uint8_t* decoderBuffers[9] = {};
+  uint32_t consecutiveSkips = 0, lagCredit = 0, lagStep = 0;
+  uint32_t readTick = 0, soundTick = 0;
+};
+
+}  // namespace vexa
