@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/changed_rects.h"
+
 namespace vexa {
 
 struct Movie {
@@ -14,7 +16,7 @@ struct Movie {
   uint32_t halted = 0;
   uint32_t flags = 0;  // MovieFlags as kept
   uint32_t videoFlags = 0, sizeField = 0;
-  int32_t changedRects[8][4] = {};  // x, y, width, height
+  ChangedRect changedRects[kMaxChangedRects] = {};
   int32_t changedRectCount = -1;
   uint32_t currentPicture = 0;
   uint8_t* pictureBuffers[2] = {};
