@@ -21,8 +21,22 @@ class AudioBitReader {
     return value;
   }
 
+  // The next 16 bits, to be taken with Skip.
+  uint32_t Peek16() {
+    if (count_ < 16) Refill();
+    return static_cast<uint32_t>(buffer_ & 0xFFFF);
+  }
+  // Takes up to 16 bits after Peek16.
+  void Skip(uint32_t bits) {
+    buffer_ >>= bits;
+    count_ -= bits;
+  }
+
   // The first word no field touched, or the end of the packet when the fields ran past it.
-  const uint8_t* Next() const { return start_ + (consumed_ < available_ ? consumed_ : available_); }
+  const uint8_t* Next() const {
+    const size_t touched = (consumed_ * 8 - count_ + 31) / 32 * 4;  // Peek16 may fetch ahead
+    return start_ + (touched < available_ ? touched : available_);
+  }
 
  private:
   void Refill() {
@@ -41,7 +55,7 @@ class AudioBitReader {
 
   const uint8_t* start_;
   size_t available_;
-  size_t consumed_ = 0;  // bytes of the words fetched so far
+  size_t consumed_ = 0;  // bytes of the words fetched so far, missing ones included
   uint64_t buffer_ = 0;
   uint32_t count_ = 0;
 };

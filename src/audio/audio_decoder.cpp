@@ -43,23 +43,25 @@ void DecodeRuns(AudioBitReader& reader, float* coef, uint32_t n, const uint32_t*
       while (2 * bandStarts[band] < end) step = scales[band++];
       continue;
     }
+    const uint32_t mask = (1u << width) - 1;
     for (; pos < end; ++pos) {
       if (2 * bandStarts[band] == pos) step = scales[band++];
-      const uint32_t value = reader.Read(width);
-      float coefficient = 0.0f;
-      if (value != 0) {
-        coefficient = static_cast<float>(value) * step;
-        if (reader.Read(1) != 0) coefficient = -coefficient;
-      }
-      coef[pos] = coefficient;
+      // The value and, when it is not 0, its sign bit, taken together.
+      const uint32_t bits = reader.Peek16();
+      const uint32_t value = bits & mask, nonzero = value != 0 ? 1 : 0;
+      reader.Skip(width + nonzero);
+      const float coefficient = static_cast<float>(value) * step;
+      coef[pos] = (bits >> width & nonzero) != 0 ? -coefficient : coefficient;
     }
   }
 }
 
-// x times the output scale, rounded to nearest with ties to even and clamped to 16 bits.
+// x times the output scale, rounded to nearest with ties to even and clamped to 16 bits. Adding
+// and taking away 1.5 x 2^52 leaves the value rounded to an integer in the default rounding mode.
 inline int16_t ConvertSample(float x, double outputScale) {
+  constexpr double kRound = 0x1.8p52;
   const double scaled = std::clamp(x * outputScale, -32768.0, 32767.0);
-  return static_cast<int16_t>(std::lrint(scaled));
+  return static_cast<int16_t>((scaled + kRound) - kRound);
 }
 
 // floor((tail x (F - i) + pcm x i) / F) for the first F values, F a power of two.

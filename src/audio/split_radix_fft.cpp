@@ -1,5 +1,6 @@
 #include "audio/split_radix_fft.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -8,28 +9,39 @@ namespace vexa {
 
 namespace {
 
-struct Twiddle {
-  float c, s;
-};
-
-// cos and sin of 2 pi index / tableLength for index < 3/4 tableLength, from the first quarter.
-inline Twiddle LookUp(const float* twiddles, uint32_t tableLength, uint32_t index) {
-  const uint32_t quarter = tableLength / 4;
-  if (index < quarter) return {twiddles[2 * index], twiddles[2 * index + 1]};
-  if (index < 2 * quarter) {
-    const uint32_t k = index - quarter;
-    return {-twiddles[2 * k + 1], twiddles[2 * k]};
+// One L-shaped butterfly of the decimation in frequency at position j of the four quarters a, b,
+// c, d, with the twiddles w^j = (c1, s1) and w^3j = (c3, s3) of the forward direction.
+template <bool kForward>
+inline void Butterfly(float* a, float* b, float* c, float* d, uint32_t j, float c1, float s1,
+                      float c3, float s3) {
+  const uint32_t re = 2 * j, im = 2 * j + 1;
+  const float ur = a[re] - c[re], ui = a[im] - c[im];
+  const float vr = b[re] - d[re], vi = b[im] - d[im];
+  a[re] += c[re];
+  a[im] += c[im];
+  b[re] += d[re];
+  b[im] += d[im];
+  // u + i v and u - i v, with i taken with the direction's sign; the backward direction uses
+  // the conjugate twiddles.
+  const float pr = kForward ? ur - vi : ur + vi, pi = kForward ? ui + vr : ui - vr;
+  const float rr = kForward ? ur + vi : ur - vi, ri = kForward ? ui - vr : ui + vr;
+  if (!kForward) {
+    s1 = -s1;
+    s3 = -s3;
   }
-  const uint32_t k = index - 2 * quarter;
-  return {-twiddles[2 * k], -twiddles[2 * k + 1]};
+  c[re] = pr * c1 - pi * s1;
+  c[im] = pr * s1 + pi * c1;
+  d[re] = rr * c3 - ri * s3;
+  d[im] = rr * s3 + ri * c3;
 }
 
 // Decimation in frequency: the even outputs come from the sum of the halves, the outputs 4k+1
 // and 4k+3 from the two rotated quarter differences. Leaves the outputs in bit-reversed order.
 template <bool kForward>
 void SplitRadix(float* x, uint32_t n, const float* twiddles, uint32_t tableLength) {
-  if (n < 2) return;
-  if (n == 2) {
+  if (n <= 4) {
+    if (n < 2) return;
+    if (n == 4) Butterfly<kForward>(x, x + 2, x + 4, x + 6, 0, 1, 0, 1, 0);
     const float ar = x[0], ai = x[1];
     x[0] = ar + x[2];
     x[1] = ai + x[3];
@@ -42,42 +54,54 @@ void SplitRadix(float* x, uint32_t n, const float* twiddles, uint32_t tableLengt
   float* b = x + 2 * quarter;
   float* c = x + 2 * half;
   float* d = x + 6 * quarter;
-  for (uint32_t j = 0; j < quarter; ++j) {
-    const uint32_t re = 2 * j, im = 2 * j + 1;
-    const float ur = a[re] - c[re], ui = a[im] - c[im];
-    const float vr = b[re] - d[re], vi = b[im] - d[im];
-    a[re] += c[re];
-    a[im] += c[im];
-    b[re] += d[re];
-    b[im] += d[im];
-    // u + i v and u - i v, with i taken with the direction's sign.
-    const float pr = kForward ? ur - vi : ur + vi, pi = kForward ? ui + vr : ui - vr;
-    const float rr = kForward ? ur + vi : ur - vi, ri = kForward ? ui - vr : ui + vr;
-    const Twiddle w1 = LookUp(twiddles, tableLength, j * stride);
-    const Twiddle w3 = LookUp(twiddles, tableLength, 3 * j * stride);
-    const float s1 = kForward ? w1.s : -w1.s, s3 = kForward ? w3.s : -w3.s;
-    c[re] = pr * w1.c - pi * s1;
-    c[im] = pr * s1 + pi * w1.c;
-    d[re] = rr * w3.c - ri * s3;
-    d[im] = rr * s3 + ri * w3.c;
+  // w^3j runs through three quarters of the circle: each part read from the first quarter's
+  // table by symmetry.
+  const float* w = twiddles;
+  const uint32_t tableQuarter = tableLength / 4;
+  uint32_t j = 0;
+  for (; j < quarter && 3 * j * stride < tableQuarter; ++j) {
+    const uint32_t k = 3 * j * stride;
+    Butterfly<kForward>(a, b, c, d, j, w[2 * j * stride], w[2 * j * stride + 1], w[2 * k],
+                        w[2 * k + 1]);
+  }
+  for (; j < quarter && 3 * j * stride < 2 * tableQuarter; ++j) {
+    const uint32_t k = 3 * j * stride - tableQuarter;
+    Butterfly<kForward>(a, b, c, d, j, w[2 * j * stride], w[2 * j * stride + 1], -w[2 * k + 1],
+                        w[2 * k]);
+  }
+  for (; j < quarter; ++j) {
+    const uint32_t k = 3 * j * stride - 2 * tableQuarter;
+    Butterfly<kForward>(a, b, c, d, j, w[2 * j * stride], w[2 * j * stride + 1], -w[2 * k],
+                        -w[2 * k + 1]);
   }
   SplitRadix<kForward>(a, half, twiddles, tableLength);
   SplitRadix<kForward>(c, quarter, twiddles, tableLength);
   SplitRadix<kForward>(d, quarter, twiddles, tableLength);
 }
 
+// Puts x[i] at the bit reversal of i over log2(n) bits. The index splits into its top half bits
+// and its low bits, reversed through one small table of half-width reversals.
 void BitReverse(float* x, uint32_t n) {
-  for (uint32_t i = 0, j = 0; i + 1 < n; ++i) {
-    if (i < j) {
-      std::swap(x[2 * i], x[2 * j]);
-      std::swap(x[2 * i + 1], x[2 * j + 1]);
+  const int bits = std::countr_zero(n), high = bits / 2, low = bits - high;
+  uint32_t reversed[64];  // reversals over the high bits, n being at most 2^12
+  reversed[0] = 0;
+  for (int b = 0; b < high; ++b) {
+    for (uint32_t i = 0; i < 1u << b; ++i) {
+      reversed[i] <<= 1;
+      reversed[i + (1u << b)] = reversed[i] | 1;
     }
-    uint32_t bit = n / 2;
-    while (bit <= j) {
-      j -= bit;
-      bit /= 2;
+  }
+  for (uint32_t a = 0; a < 1u << high; ++a) {
+    for (uint32_t b = 0; b < 1u << low; ++b) {
+      // The low bits reversed: their top high bits through the table, one more bit when low
+      // exceeds high.
+      const uint32_t lowReversed = low == high ? reversed[b] : (b & 1) << high | reversed[b >> 1];
+      const uint32_t i = a << low | b, j = lowReversed << high | reversed[a];
+      if (i < j) {
+        std::swap(x[2 * i], x[2 * j]);
+        std::swap(x[2 * i + 1], x[2 * j + 1]);
+      }
     }
-    j += bit;
   }
 }
 

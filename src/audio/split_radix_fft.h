@@ -13,8 +13,8 @@ enum class FftDirection { kForward, kBackward };
 // floats (cos, sin, cos, sin, ...).
 void BuildFftTwiddles(uint32_t tableLength, float* twiddles);
 
-// Transforms n complex values in place, natural order in and out. n is a power of two no larger
-// than the tableLength the twiddles were built for.
+// Transforms n complex values in place, natural order in and out. n is a power of two, at most
+// 4096 and no larger than the tableLength the twiddles were built for.
 void ComplexFft(float* values, uint32_t n, const float* twiddles, uint32_t tableLength,
                 FftDirection direction);
 
