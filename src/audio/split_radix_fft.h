@@ -17,5 +17,8 @@ void BuildFftTwiddles(uint32_t tableLength, float* twiddles);
 // 4096 and no larger than the tableLength the twiddles were built for.
 void ComplexFft(float* values, uint32_t n, const float* twiddles, uint32_t tableLength,
                 FftDirection direction);
+// The same in plain code, without the packed (SSE2) butterflies; gives identical results.
+void ComplexFftReference(float* values, uint32_t n, const float* twiddles, uint32_t tableLength,
+                         FftDirection direction);
 
 }  // namespace vexa

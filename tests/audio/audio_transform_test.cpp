@@ -1,4 +1,5 @@
 #include "audio/audio_transform.h"
+#include "audio/split_radix_fft.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,23 @@ TEST(AudioTransform, TablesAreBuiltOnceAndKept) {
     const std::vector<float> marked = areas.tables;
     EXPECT_NE(run(), first);
     EXPECT_EQ(areas.tables, marked);
+  }
+}
+
+TEST(ComplexFft, PackedButterfliesMatchThePlainOnes) {
+  std::mt19937 random(21);
+  std::uniform_real_distribution<float> value(-30000.0f, 30000.0f);
+  std::vector<float> twiddles(2048);
+  BuildFftTwiddles(4096, twiddles.data());
+  for (FftDirection direction : {FftDirection::kForward, FftDirection::kBackward}) {
+    for (uint32_t n = 1; n <= 4096; n *= 2) {
+      std::vector<float> packed(2 * n);
+      for (float& x : packed) x = value(random);
+      std::vector<float> plain = packed;
+      ComplexFft(packed.data(), n, twiddles.data(), 4096, direction);
+      ComplexFftReference(plain.data(), n, twiddles.data(), 4096, direction);
+      EXPECT_EQ(packed, plain) << n;
+    }
   }
 }
 
