@@ -64,6 +64,12 @@ inline int16_t ConvertSample(float x, double outputScale) {
   return static_cast<int16_t>((scaled + kRound) - kRound);
 }
 
+// One pass's n values into every stride-th output value.
+template <uint32_t kStride>
+void ConvertPass(const float* coef, uint32_t n, double outputScale, int16_t* out) {
+  for (uint32_t i = 0; i < n; ++i) out[i * kStride] = ConvertSample(coef[i], outputScale);
+}
+
 // floor((tail x (F - i) + pcm x i) / F) for the first F values, F a power of two.
 void Crossfade(int16_t* pcm, const int16_t* tail, uint32_t fade) {
   const int shift = std::countr_zero(fade);
@@ -137,10 +143,11 @@ void DecodeAudioBlock(AudioDecoder* decoder, const int16_t** pcm, uint32_t* byte
 
   int16_t* out = decoder->pcm;
   const double outputScale = decoder->outputScale;
-  const uint32_t passes = decoder->passCount;
-  for (uint32_t pass = 0; pass < passes; ++pass) {
-    const float* coef = coefficientScratch + pass * n;
-    for (uint32_t i = 0; i < n; ++i) out[i * passes + pass] = ConvertSample(coef[i], outputScale);
+  if (decoder->passCount == 1) {
+    ConvertPass<1>(coefficientScratch, n, outputScale, out);
+  } else {
+    ConvertPass<2>(coefficientScratch, n, outputScale, out);
+    ConvertPass<2>(coefficientScratch + n, n, outputScale, out + 1);
   }
 
   const uint32_t fade = decoder->fadeBytes / 2, values = decoder->blockBytes / 2;

@@ -1,5 +1,6 @@
 #include "audio/split_radix_fft.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -39,124 +40,173 @@ inline void Butterfly(float* a, float* b, float* c, float* d, uint32_t j, float 
   d[im] = rr * s3 + ri * c3;
 }
 
-// cos and sin of 2 pi index / tableLength for index < 3/4 tableLength, from the first quarter.
-inline void LookUp(const float* w, uint32_t tableLength, uint32_t index, float* c, float* s) {
-  const uint32_t quarter = tableLength / 4;
-  if (index < quarter) {
-    *c = w[2 * index];
-    *s = w[2 * index + 1];
-  } else if (index < 2 * quarter) {
-    *c = -w[2 * (index - quarter) + 1];
-    *s = w[2 * (index - quarter)];
+// w^3j lies in the first, second or third quarter of the circle; the table holds the first:
+// (cos, sin) of a = 3j - offset steps is (c, s), then (-s, c), then (-c, -s).
+template <int kPart>
+inline void ThirdPowerTwiddle(const float* w, uint32_t k, float* c, float* s) {
+  if constexpr (kPart == 0) {
+    *c = w[2 * k];
+    *s = w[2 * k + 1];
+  } else if constexpr (kPart == 1) {
+    *c = -w[2 * k + 1];
+    *s = w[2 * k];
   } else {
-    *c = -w[2 * (index - 2 * quarter)];
-    *s = -w[2 * (index - 2 * quarter) + 1];
+    *c = -w[2 * k];
+    *s = -w[2 * k + 1];
   }
 }
 
 #if defined(__SSE2__)
-// Butterfly at positions j and j + 1 at once, each value computed by the same operations.
+// (cos, sin, cos', sin') of table entries k and k'.
+inline __m128 LoadTwiddles(const float* w, uint32_t k, uint32_t next) {
+  const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(w + 2 * k));
+  return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(w + 2 * next));
+}
+
+inline __m128 Negate(__m128 x) {
+  return _mm_xor_ps(x, _mm_set1_ps(-0.0f));
+}
+
+// x w for two complex values: (x.re c - x.im s, x.re s + x.im c) is x times c plus x swapped
+// times (-s, s); the backward direction takes the conjugate twiddle.
 template <bool kForward>
-inline void ButterflyPair(float* a, float* b, float* c, float* d, uint32_t j, const float* twiddles,
-                          uint32_t tableLength, uint32_t stride) {
-  float c1[2], s1[2], c3[2], s3[2];
-  for (uint32_t i = 0; i < 2; ++i) {
-    LookUp(twiddles, tableLength, (j + i) * stride, &c1[i], &s1[i]);
-    LookUp(twiddles, tableLength, 3 * (j + i) * stride, &c3[i], &s3[i]);
+inline __m128 Rotate(__m128 x, __m128 c, __m128 s) {
+  const __m128 signs = kForward ? _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN))
+                                : _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
+  const __m128 swapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_add_ps(_mm_mul_ps(x, c), _mm_mul_ps(swapped, _mm_xor_ps(s, signs)));
+}
+
+// Butterfly at positions j and j + 1 at once, each value computed by the same operations.
+template <bool kForward, int kPart>
+inline void ButterflyPair(float* a, float* b, float* c, float* d, uint32_t j, const float* w,
+                          uint32_t stride, uint32_t offset) {
+  const __m128 w1 = LoadTwiddles(w, j * stride, (j + 1) * stride);
+  const __m128 w3 = LoadTwiddles(w, 3 * j * stride - offset, 3 * (j + 1) * stride - offset);
+  const __m128 c1 = _mm_shuffle_ps(w1, w1, _MM_SHUFFLE(2, 2, 0, 0));
+  const __m128 s1 = _mm_shuffle_ps(w1, w1, _MM_SHUFFLE(3, 3, 1, 1));
+  __m128 c3 = _mm_shuffle_ps(w3, w3, _MM_SHUFFLE(2, 2, 0, 0));
+  __m128 s3 = _mm_shuffle_ps(w3, w3, _MM_SHUFFLE(3, 3, 1, 1));
+  if constexpr (kPart == 1) {
+    const __m128 table = c3;
+    c3 = Negate(s3);
+    s3 = table;
+  } else if constexpr (kPart == 2) {
+    c3 = Negate(c3);
+    s3 = Negate(s3);
   }
-  const __m128 signs = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));  // -re, im
   const __m128 va = _mm_loadu_ps(a + 2 * j), vb = _mm_loadu_ps(b + 2 * j);
   const __m128 vc = _mm_loadu_ps(c + 2 * j), vd = _mm_loadu_ps(d + 2 * j);
   const __m128 u = _mm_sub_ps(va, vc), v = _mm_sub_ps(vb, vd);
   _mm_storeu_ps(a + 2 * j, _mm_add_ps(va, vc));
   _mm_storeu_ps(b + 2 * j, _mm_add_ps(vb, vd));
   // i v = (-v.im, v.re) for each complex value.
-  const __m128 iv = _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), signs);
+  const __m128 realSign = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
+  const __m128 iv = _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), realSign);
   const __m128 p = kForward ? _mm_add_ps(u, iv) : _mm_sub_ps(u, iv);
   const __m128 r = kForward ? _mm_sub_ps(u, iv) : _mm_add_ps(u, iv);
-  // x w = x.re c - x.im s, x.re s + x.im c: x times c, plus x swapped times (-s, s).
-  auto rotate = [&](__m128 x, const float* cs, const float* sn) {
-    const float s0 = kForward ? sn[0] : -sn[0], s1v = kForward ? sn[1] : -sn[1];
-    const __m128 vcos = _mm_set_ps(cs[1], cs[1], cs[0], cs[0]);
-    const __m128 vsin = _mm_set_ps(s1v, -s1v, s0, -s0);
-    const __m128 swapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
-    return _mm_add_ps(_mm_mul_ps(x, vcos), _mm_mul_ps(swapped, vsin));
-  };
-  _mm_storeu_ps(c + 2 * j, rotate(p, c1, s1));
-  _mm_storeu_ps(d + 2 * j, rotate(r, c3, s3));
+  _mm_storeu_ps(c + 2 * j, Rotate<kForward>(p, c1, s1));
+  _mm_storeu_ps(d + 2 * j, Rotate<kForward>(r, c3, s3));
 }
 #endif
 
-// Decimation in frequency: the even outputs come from the sum of the halves, the outputs 4k+1
-// and 4k+3 from the two rotated quarter differences. Leaves the outputs in bit-reversed order.
-template <bool kForward, bool kVector>
-void SplitRadix(float* x, uint32_t n, const float* twiddles, uint32_t tableLength) {
-  if (n <= 4) {
-    if (n < 2) return;
-    if (n == 4) Butterfly<kForward>(x, x + 2, x + 4, x + 6, 0, 1, 0, 1, 0);
-    const float ar = x[0], ai = x[1];
-    x[0] = ar + x[2];
-    x[1] = ai + x[3];
-    x[2] = ar - x[2];
-    x[3] = ai - x[3];
-    return;
+// The butterflies at positions j up to limit, whose w^3j all lie in part kPart of the circle.
+template <bool kForward, bool kVector, int kPart>
+inline void StagePart(float* a, float* b, float* c, float* d, uint32_t& j, uint32_t limit,
+                      const float* w, uint32_t stride, uint32_t offset) {
+#if defined(__SSE2__)
+  if constexpr (kVector) {
+    for (; j + 1 < limit; j += 2) ButterflyPair<kForward, kPart>(a, b, c, d, j, w, stride, offset);
   }
+#endif
+  for (; j < limit; ++j) {
+    float c3, s3;
+    ThirdPowerTwiddle<kPart>(w, 3 * j * stride - offset, &c3, &s3);
+    Butterfly<kForward>(a, b, c, d, j, w[2 * j * stride], w[2 * j * stride + 1], c3, s3);
+  }
+}
+
+// The butterflies of one stage on n values: the sums of the halves into the first half, the
+// two rotated quarter differences into the last two quarters.
+template <bool kForward, bool kVector>
+inline void Stage(float* x, uint32_t n, const float* twiddles, uint32_t tableLength) {
   const uint32_t half = n / 2, quarter = n / 4, stride = tableLength / n;
   float* a = x;
   float* b = x + 2 * quarter;
   float* c = x + 2 * half;
   float* d = x + 6 * quarter;
-  // w^3j runs through three quarters of the circle: each part read from the first quarter's
-  // table by symmetry.
-  const float* w = twiddles;
-  const uint32_t tableQuarter = tableLength / 4;
+  const uint32_t tableQuarter = tableLength / 4, third = 3 * stride;
+  const uint32_t firstEnd = std::min(quarter, (tableQuarter + third - 1) / third);
+  const uint32_t secondEnd = std::min(quarter, (2 * tableQuarter + third - 1) / third);
   uint32_t j = 0;
-#if defined(__SSE2__)
-  if constexpr (kVector) {
-    for (; j + 2 <= quarter; j += 2) {
-      ButterflyPair<kForward>(a, b, c, d, j, twiddles, tableLength, stride);
-    }
-  }
-#endif
-  for (; j < quarter && 3 * j * stride < tableQuarter; ++j) {
-    const uint32_t k = 3 * j * stride;
-    Butterfly<kForward>(a, b, c, d, j, w[2 * j * stride], w[2 * j * stride + 1], w[2 * k],
-                        w[2 * k + 1]);
-  }
-  for (; j < quarter && 3 * j * stride < 2 * tableQuarter; ++j) {
-    const uint32_t k = 3 * j * stride - tableQuarter;
-    Butterfly<kForward>(a, b, c, d, j, w[2 * j * stride], w[2 * j * stride + 1], -w[2 * k + 1],
-                        w[2 * k]);
-  }
-  for (; j < quarter; ++j) {
-    const uint32_t k = 3 * j * stride - 2 * tableQuarter;
-    Butterfly<kForward>(a, b, c, d, j, w[2 * j * stride], w[2 * j * stride + 1], -w[2 * k],
-                        -w[2 * k + 1]);
-  }
-  SplitRadix<kForward, kVector>(a, half, twiddles, tableLength);
-  SplitRadix<kForward, kVector>(c, quarter, twiddles, tableLength);
-  SplitRadix<kForward, kVector>(d, quarter, twiddles, tableLength);
+  StagePart<kForward, kVector, 0>(a, b, c, d, j, firstEnd, twiddles, stride, 0);
+  StagePart<kForward, kVector, 1>(a, b, c, d, j, secondEnd, twiddles, stride, tableQuarter);
+  StagePart<kForward, kVector, 2>(a, b, c, d, j, quarter, twiddles, stride, 2 * tableQuarter);
 }
 
-// Puts x[i] at the bit reversal of i over log2(n) bits. The index splits into its top half bits
-// and its low bits, reversed through one small table of half-width reversals.
+// Decimation in frequency: the even outputs come from the sum of the halves, the outputs 4k+1
+// and 4k+3 from the two rotated quarter differences. Leaves the outputs in bit-reversed order.
+// Small lengths are fixed at compile time so that they unroll without calls.
+template <bool kForward, bool kVector, uint32_t kN>
+inline void SmallSplitRadix(float* x, const float* twiddles, uint32_t tableLength) {
+  if constexpr (kN == 2) {
+    const float ar = x[0], ai = x[1];
+    x[0] = ar + x[2];
+    x[1] = ai + x[3];
+    x[2] = ar - x[2];
+    x[3] = ai - x[3];
+  } else if constexpr (kN > 2) {
+    Stage<kForward, kVector>(x, kN, twiddles, tableLength);
+    SmallSplitRadix<kForward, kVector, kN / 2>(x, twiddles, tableLength);
+    SmallSplitRadix<kForward, kVector, kN / 4>(x + kN, twiddles, tableLength);
+    SmallSplitRadix<kForward, kVector, kN / 4>(x + 3 * kN / 2, twiddles, tableLength);
+  }
+}
+
+template <bool kForward, bool kVector>
+void SplitRadix(float* x, uint32_t n, const float* twiddles, uint32_t tableLength) {
+  switch (n) {
+    case 1:
+      return;
+    case 2:
+      return SmallSplitRadix<kForward, kVector, 2>(x, twiddles, tableLength);
+    case 4:
+      return SmallSplitRadix<kForward, kVector, 4>(x, twiddles, tableLength);
+    case 8:
+      return SmallSplitRadix<kForward, kVector, 8>(x, twiddles, tableLength);
+    case 16:
+      return SmallSplitRadix<kForward, kVector, 16>(x, twiddles, tableLength);
+    case 32:
+      return SmallSplitRadix<kForward, kVector, 32>(x, twiddles, tableLength);
+    default:
+      break;
+  }
+  Stage<kForward, kVector>(x, n, twiddles, tableLength);
+  SplitRadix<kForward, kVector>(x, n / 2, twiddles, tableLength);
+  SplitRadix<kForward, kVector>(x + n, n / 4, twiddles, tableLength);
+  SplitRadix<kForward, kVector>(x + 3 * n / 2, n / 4, twiddles, tableLength);
+}
+
+// Puts x[i] at the bit reversal of i over log2(n) bits. An index is its top h bits a, a middle
+// bit when log2(n) is odd, and its low h bits b; its reversal swaps a and b reversed, so it is
+// the larger one exactly when a < reverse(b), and indexes with a = reverse(b) stay.
 void BitReverse(float* x, uint32_t n) {
-  const int bits = std::countr_zero(n), high = bits / 2, low = bits - high;
-  uint32_t reversed[64];  // reversals over the high bits, n being at most 2^12
+  const int bits = std::countr_zero(n), h = bits / 2, middle = bits - 2 * h;
+  uint32_t reversed[64];  // reversals over h bits, n being at most 2^12
   reversed[0] = 0;
-  for (int b = 0; b < high; ++b) {
-    for (uint32_t i = 0; i < 1u << b; ++i) {
+  for (int bit = 0; bit < h; ++bit) {
+    for (uint32_t i = 0; i < 1u << bit; ++i) {
       reversed[i] <<= 1;
-      reversed[i + (1u << b)] = reversed[i] | 1;
+      reversed[i + (1u << bit)] = reversed[i] | 1;
     }
   }
-  for (uint32_t a = 0; a < 1u << high; ++a) {
-    for (uint32_t b = 0; b < 1u << low; ++b) {
-      // The low bits reversed: their top high bits through the table, one more bit when low
-      // exceeds high.
-      const uint32_t lowReversed = low == high ? reversed[b] : (b & 1) << high | reversed[b >> 1];
-      const uint32_t i = a << low | b, j = lowReversed << high | reversed[a];
-      if (i < j) {
+  const int highShift = h + middle;
+  for (uint32_t b = 0; b < 1u << h; ++b) {
+    for (uint32_t m = 0; m < 1u << middle; ++m) {
+      const uint32_t centre = m << h;
+      for (uint32_t a = 0; a < reversed[b]; ++a) {
+        const uint32_t i = a << highShift | centre | b;
+        const uint32_t j = reversed[b] << highShift | centre | reversed[a];
         std::swap(x[2 * i], x[2 * j]);
         std::swap(x[2 * i + 1], x[2 * j + 1]);
       }
