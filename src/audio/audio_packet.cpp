@@ -6,7 +6,7 @@ namespace vexa {
 
 uint32_t DecodeAudioPacket(AudioDecoder* decoder, const uint8_t* packet, uint32_t length,
                            AudioPcmSink sink, void* context) {
-  if (length < 4) return 0;
+  if (decoder == nullptr || length < 4) return 0;
   uint32_t remaining = uint32_t{packet[0]} | uint32_t{packet[1]} << 8 | uint32_t{packet[2]} << 16 |
                        uint32_t{packet[3]} << 24;
   const uint8_t* end = packet + length;

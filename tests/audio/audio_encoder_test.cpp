@@ -110,6 +110,22 @@ TEST(AudioRunPlanner, ChoosesTheSplitWithTheFewestBits) {
   }
 }
 
+TEST(AudioEncoder, EveryEncodableRateHasDistinctBandStarts) {
+  // The encoder scales each coefficient by its own band's step, which the decoder's band steps
+  // follow as long as no two bands start at the same coefficient.
+  for (uint32_t rate = 4000; rate <= 65535; ++rate) {
+    for (uint32_t channels : {1u, 2u}) {
+      for (bool dct : {false, true}) {
+        const AudioLayout layout = ComputeAudioLayout(rate, channels, dct);
+        ASSERT_GE(layout.bandCount, 1u) << rate;
+        for (uint32_t i = 0; i < layout.bandCount; ++i) {
+          ASSERT_LT(layout.bandStarts[i], layout.bandStarts[i + 1]) << rate << " " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(AudioEncoder, SoundIsCutAtTheEndOfTheVideoAndEndsEarlyWhenShorter) {
   AudioTrackSettings settings;
   settings.rate = 8000;

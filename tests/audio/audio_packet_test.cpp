@@ -72,6 +72,15 @@ TEST_F(AudioPacket, EndsWhenItsBlocksAreUsedUp) {
   EXPECT_EQ(Decode({0x80, 0x07, 0}).pieces.size(), 0u);  // no whole count field
 }
 
+TEST_F(AudioPacket, ATrackWithoutADecoderDeliversNothing) {
+  const std::vector<uint8_t> packet = Packet(1920, Blocks({500}));
+  Delivered delivered;
+  EXPECT_EQ(DecodeAudioPacket(nullptr, packet.data(), static_cast<uint32_t>(packet.size()),
+                              &Delivered::Sink, &delivered),
+            0u);
+  EXPECT_TRUE(delivered.pieces.empty());
+}
+
 TEST_F(AudioPacket, AnOddCountHandsOnTheOddByte) {
   const Delivered delivered = Decode(Packet(3, Blocks({500})));
   EXPECT_EQ(delivered.pieces, (std::vector<uint32_t>{3}));

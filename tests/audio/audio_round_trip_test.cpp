@@ -48,6 +48,7 @@ TEST(AudioRoundTrip, DefaultQualityKeepsLengthStepAndThirtyDecibels) {
       {"speech", 22050, 1, true, 30000, 1001},  {"music", 22050, 1, true, 24, 1},
       {"music", 48000, 2, true, 10, 1},         {"speech", 11025, 1, false, 15, 1},
       {"music", 32000, 2, false, 60, 1},        {"speech", 8000, 2, true, 25, 1},
+      {"speech", 4000, 1, false, 25, 1},        {"music", 65535, 2, false, 30, 1},
   };
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(std::string(c.signal) + " " + std::to_string(c.rate) + (c.dct ? " dct" : " rdft"));
