@@ -77,24 +77,31 @@ inline __m128 Rotate(__m128 x, __m128 c, __m128 s) {
   return _mm_add_ps(_mm_mul_ps(x, c), _mm_mul_ps(swapped, _mm_xor_ps(s, signs)));
 }
 
-// Butterfly at positions j and j + 1 at once, each value computed by the same operations.
-template <bool kForward, int kPart>
-inline void ButterflyPair(float* a, float* b, float* c, float* d, uint32_t j, const float* w,
-                          uint32_t stride, uint32_t offset) {
-  const __m128 w1 = LoadTwiddles(w, j * stride, (j + 1) * stride);
-  const __m128 w3 = LoadTwiddles(w, 3 * j * stride - offset, 3 * (j + 1) * stride - offset);
-  const __m128 c1 = _mm_shuffle_ps(w1, w1, _MM_SHUFFLE(2, 2, 0, 0));
-  const __m128 s1 = _mm_shuffle_ps(w1, w1, _MM_SHUFFLE(3, 3, 1, 1));
-  __m128 c3 = _mm_shuffle_ps(w3, w3, _MM_SHUFFLE(2, 2, 0, 0));
-  __m128 s3 = _mm_shuffle_ps(w3, w3, _MM_SHUFFLE(3, 3, 1, 1));
-  if constexpr (kPart == 1) {
-    const __m128 table = c3;
-    c3 = Negate(s3);
-    s3 = table;
-  } else if constexpr (kPart == 2) {
-    c3 = Negate(c3);
-    s3 = Negate(s3);
+// cos and sin of 2 pi index / tableLength for index < 3/4 tableLength, by the same symmetry.
+inline void LookUp(const float* w, uint32_t tableQuarter, uint32_t index, float* c, float* s) {
+  if (index < tableQuarter) {
+    ThirdPowerTwiddle<0>(w, index, c, s);
+  } else if (index < 2 * tableQuarter) {
+    ThirdPowerTwiddle<1>(w, index - tableQuarter, c, s);
+  } else {
+    ThirdPowerTwiddle<2>(w, index - 2 * tableQuarter, c, s);
   }
+}
+
+// Butterflies at positions j and j + 1 at once, each value computed by the same operations as
+// the plain butterfly; the twiddles are looked up one by one, so the pair may span two parts.
+template <bool kForward>
+inline void ButterflyPair(float* a, float* b, float* c, float* d, uint32_t j, const float* w,
+                          uint32_t stride, uint32_t tableQuarter) {
+  float c3[2], s3[2];
+  LookUp(w, tableQuarter, 3 * j * stride, &c3[0], &s3[0]);
+  LookUp(w, tableQuarter, 3 * (j + 1) * stride, &c3[1], &s3[1]);
+  const __m128 w1 = LoadTwiddles(w, j * stride, (j + 1) * stride);
+  const __m128 w3 = _mm_set_ps(s3[1], c3[1], s3[0], c3[0]);
+  const __m128 cos1 = _mm_shuffle_ps(w1, w1, _MM_SHUFFLE(2, 2, 0, 0));
+  const __m128 sin1 = _mm_shuffle_ps(w1, w1, _MM_SHUFFLE(3, 3, 1, 1));
+  const __m128 cos3 = _mm_shuffle_ps(w3, w3, _MM_SHUFFLE(2, 2, 0, 0));
+  const __m128 sin3 = _mm_shuffle_ps(w3, w3, _MM_SHUFFLE(3, 3, 1, 1));
   const __m128 va = _mm_loadu_ps(a + 2 * j), vb = _mm_loadu_ps(b + 2 * j);
   const __m128 vc = _mm_loadu_ps(c + 2 * j), vd = _mm_loadu_ps(d + 2 * j);
   const __m128 u = _mm_sub_ps(va, vc), v = _mm_sub_ps(vb, vd);
@@ -105,20 +112,71 @@ inline void ButterflyPair(float* a, float* b, float* c, float* d, uint32_t j, co
   const __m128 iv = _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), realSign);
   const __m128 p = kForward ? _mm_add_ps(u, iv) : _mm_sub_ps(u, iv);
   const __m128 r = kForward ? _mm_sub_ps(u, iv) : _mm_add_ps(u, iv);
-  _mm_storeu_ps(c + 2 * j, Rotate<kForward>(p, c1, s1));
-  _mm_storeu_ps(d + 2 * j, Rotate<kForward>(r, c3, s3));
+  _mm_storeu_ps(c + 2 * j, Rotate<kForward>(p, cos1, sin1));
+  _mm_storeu_ps(d + 2 * j, Rotate<kForward>(r, cos3, sin3));
+}
+
+// Butterflies at positions j to j + 3 at once, in separate real and imaginary lanes; each value
+// is computed by the same operations as the plain butterfly.
+template <bool kForward, int kPart>
+inline void ButterflyQuad(float* a, float* b, float* c, float* d, uint32_t j, const float* w,
+                          uint32_t stride, uint32_t offset) {
+  auto gather = [w](uint32_t k, uint32_t step, __m128* cosines, __m128* sines) {
+    const __m128 low = LoadTwiddles(w, k, k + step);
+    const __m128 high = LoadTwiddles(w, k + 2 * step, k + 3 * step);
+    *cosines = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    *sines = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+  };
+  __m128 c1, s1, c3, s3;
+  gather(j * stride, stride, &c1, &s1);
+  gather(3 * j * stride - offset, 3 * stride, &c3, &s3);
+  if constexpr (kPart == 1) {
+    const __m128 table = c3;
+    c3 = Negate(s3);
+    s3 = table;
+  } else if constexpr (kPart == 2) {
+    c3 = Negate(c3);
+    s3 = Negate(s3);
+  }
+  if constexpr (!kForward) {
+    s1 = Negate(s1);
+    s3 = Negate(s3);
+  }
+  float* const at[4] = {a + 2 * j, b + 2 * j, c + 2 * j, d + 2 * j};
+  __m128 low[4], high[4];
+  for (int q = 0; q < 4; ++q) {
+    low[q] = _mm_loadu_ps(at[q]);
+    high[q] = _mm_loadu_ps(at[q] + 4);
+  }
+  for (int q = 0; q < 2; ++q) {
+    _mm_storeu_ps(at[q], _mm_add_ps(low[q], low[q + 2]));
+    _mm_storeu_ps(at[q] + 4, _mm_add_ps(high[q], high[q + 2]));
+  }
+  const __m128 u0 = _mm_sub_ps(low[0], low[2]), u1 = _mm_sub_ps(high[0], high[2]);
+  const __m128 v0 = _mm_sub_ps(low[1], low[3]), v1 = _mm_sub_ps(high[1], high[3]);
+  const __m128 ur = _mm_shuffle_ps(u0, u1, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 ui = _mm_shuffle_ps(u0, u1, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m128 vr = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 vi = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m128 pr = kForward ? _mm_sub_ps(ur, vi) : _mm_add_ps(ur, vi);
+  const __m128 pi = kForward ? _mm_add_ps(ui, vr) : _mm_sub_ps(ui, vr);
+  const __m128 rr = kForward ? _mm_add_ps(ur, vi) : _mm_sub_ps(ur, vi);
+  const __m128 ri = kForward ? _mm_sub_ps(ui, vr) : _mm_add_ps(ui, vr);
+  auto store = [](float* out, __m128 re, __m128 im) {
+    _mm_storeu_ps(out, _mm_unpacklo_ps(re, im));
+    _mm_storeu_ps(out + 4, _mm_unpackhi_ps(re, im));
+  };
+  store(at[2], _mm_sub_ps(_mm_mul_ps(pr, c1), _mm_mul_ps(pi, s1)),
+        _mm_add_ps(_mm_mul_ps(pr, s1), _mm_mul_ps(pi, c1)));
+  store(at[3], _mm_sub_ps(_mm_mul_ps(rr, c3), _mm_mul_ps(ri, s3)),
+        _mm_add_ps(_mm_mul_ps(rr, s3), _mm_mul_ps(ri, c3)));
 }
 #endif
 
 // The butterflies at positions j up to limit, whose w^3j all lie in part kPart of the circle.
-template <bool kForward, bool kVector, int kPart>
+template <bool kForward, int kPart>
 inline void StagePart(float* a, float* b, float* c, float* d, uint32_t& j, uint32_t limit,
                       const float* w, uint32_t stride, uint32_t offset) {
-#if defined(__SSE2__)
-  if constexpr (kVector) {
-    for (; j + 1 < limit; j += 2) ButterflyPair<kForward, kPart>(a, b, c, d, j, w, stride, offset);
-  }
-#endif
   for (; j < limit; ++j) {
     float c3, s3;
     ThirdPowerTwiddle<kPart>(w, 3 * j * stride - offset, &c3, &s3);
@@ -135,13 +193,35 @@ inline void Stage(float* x, uint32_t n, const float* twiddles, uint32_t tableLen
   float* b = x + 2 * quarter;
   float* c = x + 2 * half;
   float* d = x + 6 * quarter;
-  const uint32_t tableQuarter = tableLength / 4, third = 3 * stride;
-  const uint32_t firstEnd = std::min(quarter, (tableQuarter + third - 1) / third);
-  const uint32_t secondEnd = std::min(quarter, (2 * tableQuarter + third - 1) / third);
+  // w^3j lies in the first quarter of the circle while 12 j < n, in the second while 6 j < n.
+  const uint32_t tableQuarter = tableLength / 4;
+  const uint32_t firstEnd = std::min(quarter, (n + 11) / 12);
+  const uint32_t secondEnd = std::min(quarter, (n + 5) / 6);
   uint32_t j = 0;
-  StagePart<kForward, kVector, 0>(a, b, c, d, j, firstEnd, twiddles, stride, 0);
-  StagePart<kForward, kVector, 1>(a, b, c, d, j, secondEnd, twiddles, stride, tableQuarter);
-  StagePart<kForward, kVector, 2>(a, b, c, d, j, quarter, twiddles, stride, 2 * tableQuarter);
+#if defined(__SSE2__)
+  if constexpr (kVector) {
+    // Four at a time within one part; pairs across a part's end and for short stages.
+    auto part = [&](uint32_t at) { return at < firstEnd ? 0 : at < secondEnd ? 1 : 2; };
+    const float* w = twiddles;
+    for (; j + 3 < quarter; j += 4) {
+      const int first = part(j);
+      if (first != part(j + 3)) {
+        ButterflyPair<kForward>(a, b, c, d, j, w, stride, tableQuarter);
+        ButterflyPair<kForward>(a, b, c, d, j + 2, w, stride, tableQuarter);
+      } else if (first == 0) {
+        ButterflyQuad<kForward, 0>(a, b, c, d, j, w, stride, 0);
+      } else if (first == 1) {
+        ButterflyQuad<kForward, 1>(a, b, c, d, j, w, stride, tableQuarter);
+      } else {
+        ButterflyQuad<kForward, 2>(a, b, c, d, j, w, stride, 2 * tableQuarter);
+      }
+    }
+    for (; j + 1 < quarter; j += 2) ButterflyPair<kForward>(a, b, c, d, j, w, stride, tableQuarter);
+  }
+#endif
+  StagePart<kForward, 0>(a, b, c, d, j, firstEnd, twiddles, stride, 0);
+  StagePart<kForward, 1>(a, b, c, d, j, secondEnd, twiddles, stride, tableQuarter);
+  StagePart<kForward, 2>(a, b, c, d, j, quarter, twiddles, stride, 2 * tableQuarter);
 }
 
 // Decimation in frequency: the even outputs come from the sum of the halves, the outputs 4k+1
