@@ -8,6 +8,7 @@
 #include "audio/audio_bit_reader.h"
 #include "audio/audio_format.h"
 #include "audio/audio_transform.h"
+#include "audio/pcm_convert.h"
 #include "engine/memory.h"
 
 namespace vexa {
@@ -54,20 +55,6 @@ void DecodeRuns(AudioBitReader& reader, float* coef, uint32_t n, const uint32_t*
       coef[pos] = (bits >> width & nonzero) != 0 ? -coefficient : coefficient;
     }
   }
-}
-
-// x times the output scale, rounded to nearest with ties to even and clamped to 16 bits. Adding
-// and taking away 1.5 x 2^52 leaves the value rounded to an integer in the default rounding mode.
-inline int16_t ConvertSample(float x, double outputScale) {
-  constexpr double kRound = 0x1.8p52;
-  const double scaled = std::clamp(x * outputScale, -32768.0, 32767.0);
-  return static_cast<int16_t>((scaled + kRound) - kRound);
-}
-
-// One pass's n values into every stride-th output value.
-template <uint32_t kStride>
-void ConvertPass(const float* coef, uint32_t n, double outputScale, int16_t* out) {
-  for (uint32_t i = 0; i < n; ++i) out[i * kStride] = ConvertSample(coef[i], outputScale);
 }
 
 // floor((tail x (F - i) + pcm x i) / F) for the first F values, F a power of two.
@@ -143,11 +130,9 @@ void DecodeAudioBlock(AudioDecoder* decoder, const int16_t** pcm, uint32_t* byte
 
   int16_t* out = decoder->pcm;
   const double outputScale = decoder->outputScale;
-  if (decoder->passCount == 1) {
-    ConvertPass<1>(coefficientScratch, n, outputScale, out);
-  } else {
-    ConvertPass<2>(coefficientScratch, n, outputScale, out);
-    ConvertPass<2>(coefficientScratch + n, n, outputScale, out + 1);
+  const uint32_t passes = decoder->passCount;
+  for (uint32_t pass = 0; pass < passes; ++pass) {
+    ConvertToPcm(coefficientScratch + pass * n, n, outputScale, out + pass, passes);
   }
 
   const uint32_t fade = decoder->fadeBytes / 2, values = decoder->blockBytes / 2;
