@@ -1,6 +1,7 @@
 // The commands of the vexa tool.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,7 @@ extern const Command kOptionsCommand;
 // Exit code 2 and the usage hint for arguments a command cannot take.
 int UsageError(const Command& command, const std::string& message);
 bool WantsHelp(const std::vector<std::string>& arguments);
+// A whole decimal number that fits 32 bits.
+bool ParseUnsigned(const std::string& text, uint32_t* value);
 
 }  // namespace vexa::tools

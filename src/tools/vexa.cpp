@@ -30,6 +30,18 @@ int UsageError(const Command& command, const std::string& message) {
   return 2;
 }
 
+bool ParseUnsigned(const std::string& text, uint32_t* value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (number > 0xFFFFFFFFu) return false;
+  *value = static_cast<uint32_t>(number);
+  return true;
+}
+
 bool WantsHelp(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--") return false;
