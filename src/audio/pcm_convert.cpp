@@ -1,0 +1,54 @@
+#include "audio/pcm_convert.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vexa {
+
+namespace {
+
+// Adding and taking away 1.5 x 2^52 rounds a double of this range to an integer, ties to even,
+// in the default rounding mode.
+constexpr double kRound = 0x1.8p52;
+
+inline int16_t ConvertSample(float x, double scale) {
+  double scaled = x * scale;
+  scaled = scaled < -32768.0 ? -32768.0 : scaled;
+  scaled = scaled > 32767.0 ? 32767.0 : scaled;
+  return static_cast<int16_t>((scaled + kRound) - kRound);
+}
+
+}  // namespace
+
+void ConvertToPcmReference(const float* x, uint32_t n, double scale, int16_t* out,
+                           uint32_t stride) {
+  for (uint32_t i = 0; i < n; ++i) out[i * stride] = ConvertSample(x[i], scale);
+}
+
+void ConvertToPcm(const float* x, uint32_t n, double scale, int16_t* out, uint32_t stride) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  if (stride == 1) {
+    const __m128d factor = _mm_set1_pd(scale), low = _mm_set1_pd(-32768.0);
+    const __m128d high = _mm_set1_pd(32767.0), round = _mm_set1_pd(kRound);
+    // Two doubles: scaled, clamped (max and min in the operand order of the plain code's choices)
+    // and rounded;
+    // the result is a whole number in range, so truncation to int32 keeps it.
+    auto convert = [&](__m128 pair) {
+      __m128d scaled = _mm_mul_pd(_mm_cvtps_pd(pair), factor);
+      scaled = _mm_min_pd(high, _mm_max_pd(low, scaled));
+      return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(scaled, round), round));
+    };
+    for (; i + 8 <= n; i += 8) {
+      const __m128 first = _mm_loadu_ps(x + i), second = _mm_loadu_ps(x + i + 4);
+      const __m128i a = _mm_unpacklo_epi64(convert(first), convert(_mm_movehl_ps(first, first)));
+      const __m128i b = _mm_unpacklo_epi64(convert(second), convert(_mm_movehl_ps(second, second)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    }
+  }
+#endif
+  ConvertToPcmReference(x + i, n - i, scale, out + i * stride, stride);
+}
+
+}  // namespace vexa
