@@ -54,14 +54,21 @@ std::vector<uint8_t> BuildEngineMovie(const EngineMovie& movie) {
   EncodedAudioTrack sound;
   if (movie.sound) {
     sound = Tone(movie);
-    test.tracks.push_back({sound.bufferSize, sound.format, movie.trackId});
+  } else if (movie.silentTrack) {
+    sound.format = TRACK_RDFT | TRACK_16BIT | movie.soundRate;
+    sound.bufferSize = 1024;
+    sound.packets.assign(movie.frames, {});
+  }
+  if (movie.sound || movie.silentTrack) {
+    const uint32_t bufferSize = movie.trackBufferSize ? movie.trackBufferSize : sound.bufferSize;
+    test.tracks.push_back({bufferSize, sound.format, movie.trackId});
   }
   for (uint32_t n = 1; n <= movie.frames; ++n) {
     TestFrame frame;
     frame.video = FillPacket(layout, sizes.lumaWidth, FrameLuma(n));
     frame.video.resize(frame.video.size() + movie.padding, 0);
     frame.key = n == 1;
-    if (movie.sound) frame.trackPackets.push_back(sound.packets[n - 1]);
+    if (!test.tracks.empty()) frame.trackPackets.push_back(sound.packets[n - 1]);
     test.frames.push_back(std::move(frame));
   }
   return BuildMovieImage(test);

@@ -13,11 +13,13 @@ struct EngineMovie {
   uint32_t frames = 10;
   uint32_t rateNumerator = 10, rateDenominator = 1;
   uint32_t videoFlags = 0;
-  uint32_t padding = 0;  // bytes after each video packet, to make frames larger
-  bool sound = false;
+  uint32_t padding = 0;      // bytes after each video packet, to make frames larger
+  bool sound = false;        // a tone on one track
+  bool silentTrack = false;  // one playable track whose packets are all empty
   uint32_t soundRate = 8000;
   bool sixteenBit = true;
   uint32_t trackId = 0;
+  uint32_t trackBufferSize = 0;  // 0: the largest packet's sound
 };
 
 // The luma value every sample of frame number n (from 1) decodes to.
