@@ -17,6 +17,7 @@ struct Command {
 extern const Command kDecodeCommand;
 extern const Command kInfoCommand;
 extern const Command kOptionsCommand;
+extern const Command kRunCommand;
 
 // Exit code 2 and the usage hint for arguments a command cannot take.
 int UsageError(const Command& command, const std::string& message);

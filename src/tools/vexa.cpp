@@ -10,7 +10,7 @@ namespace vexa::tools {
 
 namespace {
 
-const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kOptionsCommand};
+const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kOptionsCommand, &kRunCommand};
 
 void PrintOverview(FILE* out) {
   std::fprintf(out,
