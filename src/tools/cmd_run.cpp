@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "sound/driver_choice.h"
 #include "sound/sim_sound_driver.h"
 #include "tools/commands.h"
+#include "tools/decimal.h"
 
 namespace vexa::tools {
 
@@ -27,18 +27,6 @@ struct RunSettings {
   bool summary = false;
   uint32_t loops = 1;  // 0: without end
 };
-
-// A whole decimal number that fits 31 bits; false otherwise.
-bool ParseCount(const std::string& text, uint32_t* value) {
-  if (text.empty() || text.size() > 10 ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  const unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
-  if (parsed > 0x7FFFFFFF) return false;
-  *value = static_cast<uint32_t>(parsed);
-  return true;
-}
 
 // Reads the arguments into settings and the next-open settings; returns an exit code, or -1 to
 // run.
@@ -67,7 +55,7 @@ int ParseRun(const std::vector<std::string>& arguments, RunSettings* run) {
     } else if (argument == "--track-id" || argument == "--loop" || argument == "--read-speed" ||
                argument == "--buffer") {
       uint32_t value = 0;
-      if (i + 1 == arguments.size() || !ParseCount(arguments[i + 1], &value)) {
+      if (i + 1 == arguments.size() || !ParseDecimal(arguments[i + 1], 0x7FFFFFFF, &value)) {
         return UsageError(kRunCommand, argument + " needs a number");
       }
       ++i;

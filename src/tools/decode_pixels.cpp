@@ -12,6 +12,7 @@
 #include "engine/open_settings.h"
 #include "media/png_file.h"
 #include "tools/commands.h"
+#include "tools/decimal.h"
 #include "tools/mapped_file.h"
 
 namespace vexa::tools {
@@ -29,14 +30,6 @@ struct PixelSettings {
   std::string out;         // raw frames, appended
   std::string pngPattern;  // one printf conversion for the frame number
 };
-
-bool ParseNumber(const std::string& text, uint32_t most, uint32_t* value) {
-  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  *value = static_cast<uint32_t>(std::stoul(text));
-  return *value <= most;
-}
 
 // True when pattern holds exactly one %d (with an optional zero flag and width) and otherwise
 // only %%.
@@ -59,10 +52,10 @@ int Parse(const std::vector<std::string>& arguments, PixelSettings* s) {
     const bool hasValue = i + 1 < arguments.size();
     if (a == "--pixels" || a == "--mode") {
       uint32_t value = 0;
-      if (!hasValue || !ParseNumber(arguments[i + 1], a == "--pixels" ? 15 : 7, &value) ||
+      if (!hasValue || !ParseDecimal(arguments[i + 1], a == "--pixels" ? 15 : 7, &value) ||
           (a == "--pixels" && value == 0)) {
         return UsageError(kDecodeCommand, a + (a == "--pixels" ? " needs a code from 1 to 15"
-                                                                : " needs a mode from 0 to 7"));
+                                                               : " needs a mode from 0 to 7"));
       }
       ++i;
       (a == "--pixels" ? s->code : s->mode) = value;
@@ -110,8 +103,9 @@ void ToRgba(uint32_t code, const uint8_t* p, uint8_t* rgba) {
   struct Fields {
     uint32_t redBits, redAt, greenBits, greenAt, blueBits, alphaBits;
   };
-  static constexpr Fields kFields[] = {{4, 8, 4, 4, 4, 4}, {5, 10, 5, 5, 5, 1}, {5, 10, 5, 5, 5, 0},
-                                       {5, 11, 6, 5, 5, 0}, {5, 11, 5, 6, 6, 0}, {4, 12, 6, 6, 6, 0}};
+  static constexpr Fields kFields[] = {{4, 8, 4, 4, 4, 4},  {5, 10, 5, 5, 5, 1},
+                                       {5, 10, 5, 5, 5, 0}, {5, 11, 6, 5, 5, 0},
+                                       {5, 11, 5, 6, 6, 0}, {4, 12, 6, 6, 6, 0}};
   rgba[3] = 255;
   switch (code) {
     case 1:
@@ -194,8 +188,8 @@ int RunPixelDecode(const std::vector<std::string>& arguments) {
   if (s.alpha && (image.header.videoFlags & VIDEO_ALPHA) == 0) {
     return Fail(s.path, "the video has no alpha plane");
   }
-  const uint32_t flags = MOVIE_SOURCE_MEMORY | (s.alpha ? MOVIE_ALPHA : 0) |
-                         s.mode << MOVIE_DISPLAY_OPTION_SHIFT;
+  const uint32_t flags =
+      MOVIE_SOURCE_MEMORY | (s.alpha ? MOVIE_ALPHA : 0) | s.mode << MOVIE_DISPLAY_OPTION_SHIFT;
   const OpenedMovie opened{OpenMovie(file.data(), flags)};
   Movie* movie = opened.movie;
   if (movie == nullptr) return Fail(s.path, GetOpenError());
