@@ -191,6 +191,7 @@ Movie* OpenMovie(const void* source, uint32_t flags) {
   }
   const uint32_t wholeFps = WholeFps(header.rateNumerator, header.rateDenominator);
   const uint32_t requestedTracks = next.trackCount;
+  const uint32_t trackRecords = std::max(requestedTracks, 1u);
   uint32_t requestedIds[kMaxNextTracks];
   std::copy_n(next.trackIds, requestedTracks, requestedIds);
   if (pictureBytes > 0xFFFFFFF0u || width > 0xFFFFFFFFu || height > 0xFFFFFFFFu) {
@@ -201,8 +202,8 @@ Movie* OpenMovie(const void* source, uint32_t flags) {
   MovieBlocks blocks;
   bool fits = Register(&blocks.changedMap, mapCount + 16);
   for (void*& ring : blocks.historyRings) fits = fits && Register(&ring, uint64_t{4} * wholeFps);
-  fits = fits && Register(&blocks.soundTracks, uint64_t{sizeof(SoundTrack)} * requestedTracks) &&
-         Register(&blocks.playedTracks, uint64_t{4} * requestedTracks) &&
+  fits = fits && Register(&blocks.soundTracks, uint64_t{sizeof(SoundTrack)} * trackRecords) &&
+         Register(&blocks.playedTracks, uint64_t{4} * trackRecords) &&
          Register(&blocks.trackPackets, uint64_t{sizeof(TrackPacket)} * header.trackCount);
   for (uint32_t b = 0; b < kBundleCount; ++b) {
     fits = fits && Register(&blocks.decoderBuffers[b],
@@ -250,7 +251,7 @@ Movie* OpenMovie(const void* source, uint32_t flags) {
   movie->playedTracks = static_cast<uint32_t*>(blocks.playedTracks);
   movie->trackPackets = static_cast<TrackPacket*>(blocks.trackPackets);
   movie->soundTracks = static_cast<SoundTrack*>(blocks.soundTracks);
-  std::memset(movie->soundTracks, 0, sizeof(SoundTrack) * requestedTracks);
+  std::memset(movie->soundTracks, 0, sizeof(SoundTrack) * trackRecords);
   movie->fileRateNumerator = header.rateNumerator;
   movie->fileRateDenominator = header.rateDenominator;
   movie->wholeFps = wholeFps;

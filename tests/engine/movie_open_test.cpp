@@ -192,6 +192,11 @@ TEST_F(MovieOpen, TrackListPicksTracksByIdentifier) {
   EXPECT_EQ(GetNextOpenSettings().trackCount, 1u);
   EXPECT_EQ(found->soundTracks[0].clockFactor, 0x10000u);
   EXPECT_EQ(missing->soundTracks[0].clockFactor, 0x10000u);
+  SetNextTracks(0, ids);  // an empty list still has the first track record
+  Movie* none = OpenImage(image, MOVIE_TRACK_LIST);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->playedTrackCount, 0u);
+  EXPECT_EQ(none->soundTracks[0].clockFactor, 0x10000u);
 }
 
 TEST_F(MovieOpen, TwoMoviesShareTheThreadsAndTheLastCloseEndsThem) {
