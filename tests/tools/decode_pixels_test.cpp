@@ -8,9 +8,11 @@
 
 #include "convert/frame_pixels.h"
 #include "engine/frame_cycle.h"
+#include "engine/movie_file.h"
 #include "engine/movie_open.h"
 #include "support/engine_movies.h"
 #include "support/run_program.h"
+#include "support/video_streams.h"
 
 namespace vexa::testing {
 namespace {
@@ -71,6 +73,28 @@ TEST_F(DecodePixels, FramesAsThePlayerConvertsThem) {
   }
 }
 
+TEST_F(DecodePixels, AlphaFormatsTakeTheAlphaPlane) {
+  FrameBuffers buffers(24, 16);
+  VideoOnlyMovie video{.width = 24, .height = 16, .videoFlags = VIDEO_ALPHA, .packets = {}};
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    const FrameScene scene = RandomFrame(buffers, MOVIE_ALPHA, true, seed);
+    buffers.Decode(scene.packet, MOVIE_ALPHA, VIDEO_ALPHA);
+    video.packets.push_back(scene.packet);
+  }
+  const std::vector<uint8_t> image = BuildVideoOnlyMovie(video);
+  const TempFile file(image);
+  for (const char* code : {"5", "8"}) {
+    const std::string out = folder_ + "/alpha.raw";
+    const ProgramResult r =
+        RunVexa({"decode", file.path(), "--pixels", code, "--alpha", "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<uint8_t> expected =
+        Expected(image, MOVIE_ALPHA, static_cast<uint32_t>(std::stoul(code)));
+    EXPECT_EQ(ReadAll(out), expected) << code;
+    EXPECT_NE(expected, Expected(image, 0, static_cast<uint32_t>(std::stoul(code)))) << code;
+  }
+}
+
 TEST_F(DecodePixels, PngFilesOfEachFrame) {
   const TempFile file(BuildEngineMovie({.width = 40, .height = 24, .frames = 2}));
   const ProgramResult r = RunVexa(
@@ -90,8 +114,8 @@ TEST_F(DecodePixels, Refusals) {
   const TempFile file(BuildEngineMovie({.frames = 2}));
   const std::string png = folder_ + "/f%d.png";
   const std::vector<std::vector<std::string>> usage = {
-      {"--pixels", "16", "-o", "x.raw"}, {"--pixels", "3"},       {"--pixels", "13", "--png", png},
-      {"--png", folder_ + "/f.png"},     {"--png", "%s%d.png"},   {"--pixels", "3", "--mode", "8"}};
+      {"--pixels", "16", "-o", "x.raw"}, {"--pixels", "3"},     {"--pixels", "13", "--png", png},
+      {"--png", folder_ + "/f.png"},     {"--png", "%s%d.png"}, {"--pixels", "3", "--mode", "8"}};
   for (const auto& options : usage) {
     std::vector<std::string> arguments = {"decode", file.path()};
     arguments.insert(arguments.end(), options.begin(), options.end());
