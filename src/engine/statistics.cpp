@@ -38,7 +38,9 @@ void FillSummary(Movie* movie, PlaybackSummary* summary) {
   s.secondSlowestTime = m.secondSlowestTime;
   s.slowestFrame = m.slowestFrame;
   s.secondSlowestFrame = m.secondSlowestFrame;
-  const uint64_t dataBytes = m.sizeField - m.frameIndex.Offset(0);
+  // Frame data may start up to 8 bytes past sizeField (it counts the size less 8).
+  const uint32_t firstFrame = m.frameIndex.Offset(0);
+  const uint64_t dataBytes = m.sizeField > firstFrame ? m.sizeField - firstFrame : 0;
   s.averageDataRate = static_cast<uint32_t>(dataBytes * m.fileRateNumerator /
                                             (uint64_t{m.frameCount} * m.fileRateDenominator));
   s.averageFrameSize = static_cast<uint32_t>(dataBytes / m.frameCount);
