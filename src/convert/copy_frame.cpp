@@ -7,6 +7,7 @@
 #include "convert/copy_flags.h"
 #include "convert/pixel_format.h"
 #include "engine/clock.h"
+#include "engine/frame_cycle.h"
 
 namespace vexa {
 
@@ -82,6 +83,25 @@ void CopyPlanes(const Movie& movie, uint8_t* destination, int32_t pitch, uint32_
   }
 }
 
+// The input's busy flag for the length of a copy: reading done meanwhile counts as background.
+class BusyCopy {
+ public:
+  explicit BusyCopy(InputService& input) : input_(input) { input_.busy = 1; }
+  ~BusyCopy() { input_.busy = 0; }
+  BusyCopy(const BusyCopy&) = delete;
+  BusyCopy& operator=(const BusyCopy&) = delete;
+
+ private:
+  InputService& input_;
+};
+
+// A read-ahead step while the ring is below three quarters, or a yield to the reading thread
+// when its lock is taken.
+void ReadWhenIdle(Movie& movie) {
+  if (!IsStreaming(movie) || movie.input.reading != 0 || FillLevel(movie.input) >= 75) return;
+  if (!ReadWhileIdle(&movie) && (movie.flags & MOVIE_NO_READ_THREAD) == 0) movie.input.yield();
+}
+
 }  // namespace
 
 Lateness CheckLateness(Movie& movie, uint32_t flags, uint32_t clockFactor) {
@@ -126,6 +146,7 @@ int CopyFrameRectToBuffer(Movie* movie, uint8_t* destination, int32_t pitch,
   if (sw == 0 || sh == 0) return 0;
 
   flags |= m.flags & kCopyFromMovie;
+  BusyCopy busy(m.input);
   BuildColourTables(static_cast<int32_t>(flags & kCopyFormatMask));
   // A bottom-up buffer: address target row y, the rows below it follow at the negative pitch.
   const uint32_t targetRow = y;
@@ -137,10 +158,11 @@ int CopyFrameRectToBuffer(Movie* movie, uint8_t* destination, int32_t pitch,
 
   int result = 0;
   if (m.playedTrackCount != 0 && m.rateNumerator != 0 && m.paused == 0) {
-    const Lateness lateness = CheckLateness(m, flags, kUnitClockFactor);
+    const Lateness lateness = CheckLateness(m, flags, m.soundTracks[0].clockFactor);
     if (lateness == Lateness::kSkipped) return 1;
     result = lateness == Lateness::kLateCopied ? 1 : 0;
   }
+  ReadWhenIdle(m);
   m.lastCopyFlags = flags;
 
   const uint32_t code = flags & kCopyFormatMask;

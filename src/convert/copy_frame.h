@@ -27,7 +27,4 @@ enum class Lateness { kOnTime, kLateCopied, kSkipped };
 // clockFactor is the 16.16 frame-clock factor of the first sound track.
 Lateness CheckLateness(Movie& movie, uint32_t flags, uint32_t clockFactor);
 
-// The 1.0 clock factor, in force unless a sound driver changes it.
-inline constexpr uint32_t kUnitClockFactor = 0x10000;
-
 }  // namespace vexa

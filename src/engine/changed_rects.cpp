@@ -1,5 +1,8 @@
 #include "engine/changed_rects.h"
 
+#include "engine/movie.h"
+#include "engine/movie_flags.h"
+
 namespace vexa {
 
 namespace {
@@ -147,6 +150,23 @@ int FindChangedRects(const ChangedArea& area, ChangedRect rects[kMaxChangedRects
     rects[out] = r;
   }
   return count;
+}
+
+int ComputeChangedRects(Movie* movie, uint32_t bufferFlags) {
+  if (movie == nullptr || (bufferFlags & kBufferWithoutPresentation) != 0) return 0;
+  Movie& m = *movie;
+  if (((bufferFlags | m.flags) & MOVIE_NEVER_SKIP) == 0 && m.keepChangedMap != 0) return 0;
+  if (m.changedRectCount != -1) return m.changedRectCount;
+  const ChangedArea area = {m.changedMap,
+                            m.changedMapWidth,
+                            m.lumaWidth,
+                            m.lumaHeight,
+                            m.width,
+                            m.height,
+                            (m.lastCopyFlags & MOVIE_DISPLAY_OPTION) >> MOVIE_DISPLAY_OPTION_SHIFT,
+                            (bufferFlags & kBufferStretched) != 0};
+  m.changedRectCount = FindChangedRects(area, m.changedRects);
+  return m.changedRectCount;
 }
 
 }  // namespace vexa

@@ -26,4 +26,15 @@ struct ChangedArea {
 // and clipped to the output size. Returns their count.
 int FindChangedRects(const ChangedArea& area, ChangedRect rects[kMaxChangedRects]);
 
+struct Movie;
+
+// Display-buffer flags the movie's rectangles depend on.
+inline constexpr uint32_t kBufferWithoutPresentation = 0x04000000;  // no rectangles needed
+inline constexpr uint32_t kBufferStretched = 0x08000000;  // any change presents the whole picture
+
+// The rectangles of the last decoded frame into the movie's changedRects, worked out once per
+// frame; 0 when the frame's copy was skipped (its changes stay in the map for the next frame)
+// unless MOVIE_NEVER_SKIP is in bufferFlags or the movie's flags.
+int ComputeChangedRects(Movie* movie, uint32_t bufferFlags);
+
 }  // namespace vexa

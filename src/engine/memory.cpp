@@ -1,5 +1,6 @@
 #include "engine/memory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,7 @@ struct BatchRegistry {
 };
 
 BatchRegistry registry;
+std::atomic<uint64_t> allocCalls{0};
 
 void ResetRegistry() {
   registry.count = 0;
@@ -32,6 +34,7 @@ void ResetRegistry() {
 }  // namespace
 
 void* MemAlloc(uint32_t bytes) {
+  allocCalls.fetch_add(1, std::memory_order_relaxed);
   if (bytes == 0 || bytes == 0xFFFFFFFFu) return nullptr;
   auto* base = static_cast<uint8_t*>(std::malloc(size_t{bytes} + 64));
   if (base == nullptr) return nullptr;
@@ -40,6 +43,10 @@ void* MemAlloc(uint32_t bytes) {
   block[-1] = static_cast<uint8_t>(distance);
   block[-2] = kOriginSystem;
   return block;
+}
+
+uint64_t MemAllocCalls() {
+  return allocCalls.load(std::memory_order_relaxed);
 }
 
 void MemFree(void* block) {

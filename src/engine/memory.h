@@ -11,6 +11,8 @@ namespace vexa {
 void* MemAlloc(uint32_t bytes);
 // Null is ignored.
 void MemFree(void* block);
+// How many times MemAlloc was called since the process started, from any thread.
+uint64_t MemAllocCalls();
 
 // Distance from an underlying allocation at address to the block MemAlloc hands out.
 constexpr uint32_t BlockHeaderDistance(uintptr_t address) {

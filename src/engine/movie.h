@@ -1,9 +1,16 @@
-// The open video: header values, flags, frame clock, buffers and statistics counters.
+// The open video: header values, flags, frame clock, buffers, input, sound tracks and statistics
+// counters. It holds atomics: build it in place.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/changed_rects.h"
+#include "engine/movie_file.h"
+#include "engine/movie_flags.h"
+#include "input/input_service.h"
+#include "input/service_thread.h"
+#include "sound/sound_track.h"
+#include "video/bundles.h"
 
 namespace vexa {
 
@@ -28,15 +35,19 @@ struct Movie {
   uint32_t peakRate = 0, peakFrame = 0;
   uint32_t paused = 0;
   const uint8_t* framePacket = nullptr;
-  uint8_t* memoryData = nullptr;  // null when streaming
-  uint32_t* frameIndex = nullptr;
+  uint32_t framePacketLength = 0;  // bytes of the loaded frame
+  uint8_t* memoryData = nullptr;   // null when streaming
+  FrameIndexView frameIndex = {};
+  InputService input;  // no operations when the source is memory
   uint8_t* readBuffer = nullptr;
   uint32_t readBufferSize = 0;
+  uint8_t* packetBuffer = nullptr;  // a streamed frame's bytes, in the read buffer's block
   uint32_t decodedWidth = 0, decodedHeight = 0;
   uint32_t* playedTracks = nullptr;
-  uint32_t* trackBufferSizes = nullptr;
-  uint32_t* trackFormats = nullptr;
-  uint32_t* trackIds = nullptr;
+  // The three per-track tables as the file stores them: little-endian words.
+  const uint8_t* trackBufferSizes = nullptr;
+  const uint8_t* trackFormats = nullptr;
+  const uint8_t* trackIds = nullptr;
   uint32_t framesDecoded = 0;
   uint32_t playbackStart = 0, frameStart = 0, decodeEnd = 0;
   uint32_t timingBase = 0, timingBaseFrames = 0;
@@ -56,11 +67,14 @@ struct Movie {
   uint32_t lastDecodedFrame = 0;
   uint32_t playedTrackCount = 0;
   uint32_t soundSkips = 0;
-  uint32_t keepChangedMap = 0;  // a copy was skipped: the next decode adds to the map
+  SoundTrack* soundTracks = nullptr;    // one per requested track, at least one
+  TrackPacket* trackPackets = nullptr;  // the loaded frame's, one per file track
+  uint32_t keepChangedMap = 0;          // a copy was skipped: the next decode adds to the map
   uint32_t skippedCopies = 0;
-  uint8_t* decoderBuffers[9] = {};
+  BundleBuffers decoderBuffers = {};
   uint32_t consecutiveSkips = 0, lagCredit = 0, lagStep = 0;
   uint32_t readTick = 0, soundTick = 0;
+  ServiceClient soundClient;  // its lock is the movie's sound lock
 };
 
 }  // namespace vexa

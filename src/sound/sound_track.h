@@ -6,6 +6,9 @@
 
 namespace vexa {
 
+// The 1.0 clock factor, in force unless a sound driver changes it.
+inline constexpr uint32_t kUnitClockFactor = 0x10000;
+
 struct AudioDecoder;
 struct Movie;
 

@@ -14,6 +14,8 @@
 #include "media/wav.h"
 #include "media/y4m.h"
 #include "tools/commands.h"
+#include "tools/decimal.h"
+#include "tools/decode_pixels.h"
 #include "tools/mapped_file.h"
 #include "video/video_frame.h"
 
@@ -227,6 +229,7 @@ int Fail(const std::string& path, const std::string& message) {
 }
 
 int RunDecode(const std::vector<std::string>& arguments) {
+  if (WantsPixels(arguments)) return RunPixelDecode(arguments);
   std::string path;
   struct Requested {
     const OutputOption* option;
@@ -240,7 +243,7 @@ int RunDecode(const std::vector<std::string>& arguments) {
     if (argument == "--track" || argument == "--track-id") {
       if (trackGiven) return UsageError(kDecodeCommand, "give one of --track and --track-id");
       uint32_t value = 0;
-      if (i + 1 == arguments.size() || !ParseUnsigned(arguments[++i], &value)) {
+      if (i + 1 == arguments.size() || !ParseDecimal(arguments[++i], 0xFFFFFFFF, &value)) {
         return UsageError(kDecodeCommand, argument + " needs a number");
       }
       trackGiven = true;
@@ -358,6 +361,8 @@ const Command kDecodeCommand = {
     "decode", "decode every frame of a video to standard media files",
     "Usage: vexa decode FILE [--y4m OUT.y4m] [--alpha ALPHA.y4m] [--wav OUT.wav [--track N |\n"
     "                   --track-id ID]]\n"
+    "       vexa decode FILE --pixels CODE [--mode M] [--gray] [--swap] [--plain] [--whole]\n"
+    "                        [--alpha] [-o OUT.raw] [--png 'OUT%05d.png']\n"
     "Decodes every frame of FILE in order into one or more outputs.\n\n"
     "  --y4m OUT.y4m      the pictures as YUV4MPEG2 (4:2:0, cropped to the picture size; a\n"
     "                     grayscale video has chroma 128)\n"
@@ -366,8 +371,19 @@ const Command kDecodeCommand = {
     "  --wav OUT.wav      a sound track as 16-bit PCM WAV at its stored rate and channels\n"
     "  --track N          the sound track by its place in the file (default 0)\n"
     "  --track-id ID      the sound track by its identifier\n\n"
+    "  --pixels CODE      converts each frame as the player does into a buffer of pixel\n"
+    "                     format CODE (1-15) at the output size, top-down, and appends the\n"
+    "                     whole buffer to -o OUT.raw; only changed blocks are converted\n"
+    "  --mode M           display option M (0-7) as the player applies it\n"
+    "  --gray, --swap     grayscale; exchange red and blue (RGB) or the chroma samples (YUV)\n"
+    "  --plain            the plain routines instead of the packed ones\n"
+    "  --whole            convert the whole frame every time\n"
+    "  --alpha            (with --pixels) decode the alpha plane for the alpha formats\n"
+    "  --png PATTERN      each frame of an RGB code (1-12; 3 without --pixels) as a PNG file\n"
+    "                     named by PATTERN with one %d for the frame number\n\n"
     "'-' writes to standard output. A damaged frame is reported on standard error with its\n"
-    "number and decoding goes on to the end.\n\n"
+    "number and decoding goes on to the end. With --pixels or --png a damaged frame shows\n"
+    "what could be decoded, as in the player, and is not reported.\n\n"
     "Exit codes: 0 every frame decoded cleanly, 3 some frames were damaged, 1 the file cannot be\n"
     "read or is not a valid Vexa video (or an output cannot be written), 2 usage.\n",
     RunDecode};

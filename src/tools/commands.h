@@ -18,11 +18,11 @@ struct Command {
 extern const Command kDecodeCommand;
 extern const Command kInfoCommand;
 extern const Command kOptionsCommand;
+extern const Command kRunCommand;
 
 // Exit code 2 and the usage hint for arguments a command cannot take.
 int UsageError(const Command& command, const std::string& message);
 bool WantsHelp(const std::vector<std::string>& arguments);
-// A whole decimal number that fits 32 bits.
-bool ParseUnsigned(const std::string& text, uint32_t* value);
+
 
 }  // namespace vexa::tools

@@ -10,7 +10,7 @@ namespace vexa::tools {
 
 namespace {
 
-const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kOptionsCommand};
+const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kOptionsCommand, &kRunCommand};
 
 void PrintOverview(FILE* out) {
   std::fprintf(out,
@@ -28,18 +28,6 @@ int UsageError(const Command& command, const std::string& message) {
   std::fprintf(stderr, "vexa %s: %s\nRun 'vexa %s --help' for usage.\n", command.name,
                message.c_str(), command.name);
   return 2;
-}
-
-bool ParseUnsigned(const std::string& text, uint32_t* value) {
-  if (text.empty() || text.size() > 10) return false;
-  uint64_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (number > 0xFFFFFFFFu) return false;
-  *value = static_cast<uint32_t>(number);
-  return true;
 }
 
 bool WantsHelp(const std::vector<std::string>& arguments) {

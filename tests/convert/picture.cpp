@@ -32,6 +32,8 @@ Picture::Picture(uint32_t width, uint32_t height, uint32_t seed, bool withAlpha)
   movie_.changedMap = map_.data();
   movie_.changedMapWidth = mapWidth;
   movie_.changedMapCount = mapCount;
+  track_.clockFactor = kUnitClockFactor;
+  movie_.soundTracks = &track_;
 }
 
 void Picture::Fill(uint8_t y, uint8_t cb, uint8_t cr, uint8_t a) {

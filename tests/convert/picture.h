@@ -48,6 +48,7 @@ class Picture {
 
   uint32_t width_, height_, stride_, rows_;
   std::vector<uint8_t> planes_, alpha_, map_;
+  SoundTrack track_{};  // the frame clock reads the first track's clock factor
   Movie movie_;
 };
 
