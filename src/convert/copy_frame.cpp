@@ -125,7 +125,10 @@ Lateness CheckLateness(Movie& movie, uint32_t flags, uint32_t clockFactor) {
     return Lateness::kOnTime;
   }
   if (++movie.consecutiveSkips > 3) {
+    // The fourth late copy is made, and presented: it carries every change since the last copy
+    // that reached the buffer, so the map starts afresh after it.
     movie.consecutiveSkips = 0;
+    movie.keepChangedMap = 0;
     return Lateness::kOnTime;
   }
   if ((flags | movie.flags) & kCopyNeverSkip) return Lateness::kLateCopied;

@@ -44,7 +44,7 @@ TEST_F(LateCopy, ThreeSkipsInARowThenACopy) {
   EXPECT_EQ(movie_->skippedCopies, 3u);
   EXPECT_EQ(Copy(0), std::make_pair(0, true));
   EXPECT_EQ(movie_->consecutiveSkips, 0u);
-  EXPECT_EQ(movie_->keepChangedMap, 1u);  // the fourth copy leaves it as it was
+  EXPECT_EQ(movie_->keepChangedMap, 0u);  // the fourth copy is presented and starts a new map
   EXPECT_EQ(movie_->lastCopyFlags & 0xF, 3u);
 }
 

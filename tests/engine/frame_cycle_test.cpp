@@ -106,11 +106,11 @@ TEST_F(FrameCycle, ThreeSkippedCopiesThenACopy) {
       EXPECT_EQ(ComputeChangedRects(movie, 0), neverSkip ? 1 : 0) << i;
       AdvanceFrame(movie);
     }
-    // The fourth is copied; its changes stay marked and reach the screen with the next frame's.
+    // The fourth is copied and presented with the changes of the skipped ones.
     DecodeFrame(movie);
     EXPECT_EQ(Copy(movie), std::make_pair(0, true));
-    EXPECT_EQ(movie->keepChangedMap, neverSkip ? 0u : 1u);
-    EXPECT_EQ(ComputeChangedRects(movie, 0), neverSkip ? 1 : 0);
+    EXPECT_EQ(movie->keepChangedMap, 0u);
+    EXPECT_EQ(ComputeChangedRects(movie, 0), 1);
     EXPECT_EQ(movie->skippedCopies, neverSkip ? 0u : 3u);
     Close(movie);
   }
