@@ -47,10 +47,10 @@ void AccountPendingTime(Movie* movie) {
     movie->secondSlowestTime = movie->slowestTime;
     movie->secondSlowestFrame = movie->slowestFrame;
     movie->slowestTime = t;
-    movie->slowestFrame = movie->currentFrame;
+    movie->slowestFrame = movie->reportedFrame;
   } else if (t > movie->secondSlowestTime) {
     movie->secondSlowestTime = t;
-    movie->secondSlowestFrame = movie->currentFrame;
+    movie->secondSlowestFrame = movie->reportedFrame;
   }
 }
 

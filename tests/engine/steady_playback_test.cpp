@@ -81,8 +81,8 @@ TEST_F(SteadyPlayback, StatisticsOfARun) {
   EXPECT_EQ(summary.framesPlayed, 20u);
   EXPECT_EQ(summary.frameCount, 30u);
   EXPECT_EQ(summary.skippedFrames, 0u);
-  // Measured at the next wait, when the following frame is loaded.
-  EXPECT_EQ(summary.slowestFrame, 10u);
+  // Measured at the next wait, when the following frame is already loaded: the frame shown.
+  EXPECT_EQ(summary.slowestFrame, 9u);
   EXPECT_GE(summary.slowestTime, 300u);
   EXPECT_GE(summary.blitTime, 19u * 20 + 280);
   EXPECT_EQ(summary.peakDataFrame, movie->peakFrame + 1);
