@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -149,9 +149,10 @@ void Sse2LastRadix2(float* x, uint32_t n) {
 }
 #endif
 
-// Puts x[i] at the bit reversal of i over log2(n) bits. An index is its top h bits a, a middle
-// bit when log2(n) is odd, and its low h bits b; its reversal swaps a and b reversed, so it is
-// the larger one exactly when a < reverse(b), and indexes with a = reverse(b) stay.
+// Puts the complex value x[i] (moved whole, as 8 bytes) at the bit reversal of i over log2(n) bits.
+// An index is its top h bits a, a middle bit when log2(n) is odd, and its low h bits b; its
+// reversal swaps a and b reversed, so it is the larger one exactly when a < reverse(b), and indexes
+// with a = reverse(b) stay.
 void BitReverse(float* x, uint32_t n) {
   const int bits = std::countr_zero(n), h = bits / 2, middle = bits - 2 * h;
   uint32_t reversed[64];  // reversals over h bits, n being at most 2^12
@@ -169,8 +170,11 @@ void BitReverse(float* x, uint32_t n) {
       for (uint32_t a = 0; a < reversed[b]; ++a) {
         const uint32_t i = a << highShift | centre | b;
         const uint32_t j = reversed[b] << highShift | centre | reversed[a];
-        std::swap(x[2 * i], x[2 * j]);
-        std::swap(x[2 * i + 1], x[2 * j + 1]);
+        uint64_t first, second;
+        std::memcpy(&first, x + 2 * i, 8);
+        std::memcpy(&second, x + 2 * j, 8);
+        std::memcpy(x + 2 * i, &second, 8);
+        std::memcpy(x + 2 * j, &first, 8);
       }
     }
   }

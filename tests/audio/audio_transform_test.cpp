@@ -83,6 +83,33 @@ TEST(AudioTransform, AgreesWithTheDefinitionsToFloatRounding) {
   }
 }
 
+TEST(AudioTransform, PackedPathsMatchThePlainOnes) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> coefficient(-30000.0f, 30000.0f);
+  for (FftKernels kernels : {FftKernels::kSse2, FftKernels::kAvx2}) {
+    if (!FftKernelsAvailable(kernels)) continue;
+    for (bool dct : {false, true}) {
+      for (uint32_t n = 4; n <= 4096; n *= 2) {
+        std::vector<float> packed(n);
+        for (float& value : packed) value = coefficient(random);
+        std::vector<float> plain = packed;
+        TransformAreas packedAreas(n, dct), plainAreas(n, dct);
+        if (dct) {
+          InverseDct(n, packed.data(), packedAreas.work.data(), packedAreas.tables.data(), kernels);
+          InverseDct(n, plain.data(), plainAreas.work.data(), plainAreas.tables.data(),
+                     FftKernels::kPlain);
+        } else {
+          InverseRealDft(n, packed.data(), packedAreas.work.data(), packedAreas.tables.data(),
+                         kernels);
+          InverseRealDft(n, plain.data(), plainAreas.work.data(), plainAreas.tables.data(),
+                         FftKernels::kPlain);
+        }
+        EXPECT_EQ(packed, plain) << static_cast<int>(kernels) << (dct ? " dct " : " rdft ") << n;
+      }
+    }
+  }
+}
+
 TEST(AudioTransform, SingleCoefficientsGiveTheirBasisFunctions) {
   struct Case {
     bool dct;
