@@ -32,6 +32,50 @@ struct Avx2Lanes {
     return _mm256_xor_ps(x, _mm256_castsi256_ps(_mm256_set_epi32(0, INT32_MIN, 0, INT32_MIN, 0,
                                                                  INT32_MIN, 0, INT32_MIN)));
   }
+  // The values of fft::LookUpTwiddle: lane pair l holds the table entry (cos, sin) of index
+  // power x (j + l) x stride reduced to the first quarter of the circle, swapped in the second
+  // quarter, then spread into cosines and sines and given the signs the quarter demands.
+  template <bool kForward>
+  static void LoadTwiddles(const float* w, uint32_t quarter, uint32_t j, uint32_t stride,
+                           Vector* cosines, Vector* sines) {
+    const __m256i lanes = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(j)),
+                                           _mm256_set_epi32(3, 3, 2, 2, 1, 1, 0, 0));
+    const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+    const __m256i lastOfFirst = _mm256_set1_epi32(static_cast<int32_t>(quarter) - 1);
+    const __m256i lastOfSecond = _mm256_set1_epi32(2 * static_cast<int32_t>(quarter) - 1);
+    // Sine lanes as (-s, s); backward also takes the conjugate.
+    const __m256i pairSigns =
+        kForward ? _mm256_set_epi32(0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN)
+                 : _mm256_set_epi32(INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0);
+    for (uint32_t power = 0; power < 3; ++power) {
+      const uint32_t step = (power + 1) * stride;
+      const float* at[4];
+      for (uint32_t lane = 0; lane < 4; ++lane) {
+        uint32_t index = (j + lane) * step;
+        index -= index >= quarter ? quarter : 0;
+        index -= index >= quarter ? quarter : 0;
+        at[lane] = w + 2 * index;
+      }
+      const __m128 low =
+          _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(at[0])),
+                       reinterpret_cast<const __m64*>(at[1]));
+      const __m128 high =
+          _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(at[2])),
+                       reinterpret_cast<const __m64*>(at[3]));
+      const __m256 pairs = _mm256_set_m128(high, low);
+      const __m256i index =
+          _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step)));
+      const __m256i second = _mm256_cmpgt_epi32(index, lastOfFirst);
+      const __m256i third = _mm256_cmpgt_epi32(index, lastOfSecond);
+      const __m256 swap = _mm256_castsi256_ps(_mm256_andnot_si256(third, second));
+      const __m256 chosen =
+          _mm256_blendv_ps(pairs, _mm256_permute_ps(pairs, _MM_SHUFFLE(2, 3, 0, 1)), swap);
+      cosines[power] = _mm256_xor_ps(_mm256_moveldup_ps(chosen),
+                                     _mm256_castsi256_ps(_mm256_and_si256(second, sign)));
+      const __m256i sineSigns = _mm256_xor_si256(_mm256_and_si256(third, sign), pairSigns);
+      sines[power] = _mm256_xor_ps(_mm256_movehdup_ps(chosen), _mm256_castsi256_ps(sineSigns));
+    }
+  }
 };
 
 template <bool kForward>

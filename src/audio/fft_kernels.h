@@ -37,18 +37,25 @@ struct TwiddleGroup {
   alignas(32) float sines[3][2 * kWidth];
 };
 
+// The twiddles of kWidth butterflies from j on, looked up one by one; V::LoadTwiddles may use
+// this or fetch the same values its own way.
 template <class V, bool kForward>
 inline void GatherTwiddles(const float* w, uint32_t quarter, uint32_t j, uint32_t stride,
-                           TwiddleGroup<V::kWidth>* group) {
+                           typename V::Vector* cosines, typename V::Vector* sines) {
+  TwiddleGroup<V::kWidth> group;
   for (uint32_t lane = 0; lane < V::kWidth; ++lane) {
     for (uint32_t power = 0; power < 3; ++power) {
       float c, s;
       LookUpTwiddle<V, kForward>(w, quarter, (power + 1) * (j + lane) * stride, &c, &s);
-      group->cosines[power][2 * lane] = c;
-      group->cosines[power][2 * lane + 1] = c;
-      group->sines[power][2 * lane] = -s;
-      group->sines[power][2 * lane + 1] = s;
+      group.cosines[power][2 * lane] = c;
+      group.cosines[power][2 * lane + 1] = c;
+      group.sines[power][2 * lane] = -s;
+      group.sines[power][2 * lane + 1] = s;
     }
+  }
+  for (uint32_t power = 0; power < 3; ++power) {
+    cosines[power] = V::Load(group.cosines[power]);
+    sines[power] = V::Load(group.sines[power]);
   }
 }
 
@@ -68,11 +75,10 @@ inline void Radix4Stage(float* x, uint32_t n, uint32_t m, const float* w, uint32
   constexpr uint32_t kWidth = V::kWidth;
   const uint32_t quarter = m / 4, stride = tableLength / m, tableQuarter = tableLength / 4;
   for (uint32_t j = 0; j < quarter; j += kWidth) {
-    TwiddleGroup<kWidth> group;
-    GatherTwiddles<V, kForward>(w, tableQuarter, j, stride, &group);
-    const Vector c1 = V::Load(group.cosines[0]), s1 = V::Load(group.sines[0]);
-    const Vector c2 = V::Load(group.cosines[1]), s2 = V::Load(group.sines[1]);
-    const Vector c3 = V::Load(group.cosines[2]), s3 = V::Load(group.sines[2]);
+    Vector cosines[3], sines[3];
+    V::template LoadTwiddles<kForward>(w, tableQuarter, j, stride, cosines, sines);
+    const Vector c1 = cosines[0], s1 = sines[0], c2 = cosines[1], s2 = sines[1];
+    const Vector c3 = cosines[2], s3 = sines[2];
     for (uint32_t block = 0; block < n; block += m) {
       float* at = x + 2 * (block + j);
       const Vector x0 = V::Load(at), x1 = V::Load(at + 2 * quarter);

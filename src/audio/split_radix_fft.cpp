@@ -112,6 +112,11 @@ struct Sse2Lanes {
   static Vector NegateReal(Vector x) {
     return _mm_xor_ps(x, _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN)));
   }
+  template <bool kForward>
+  static void LoadTwiddles(const float* w, uint32_t quarter, uint32_t j, uint32_t stride,
+                           Vector* cosines, Vector* sines) {
+    fft::GatherTwiddles<Sse2Lanes, kForward>(w, quarter, j, stride, cosines, sines);
+  }
 };
 
 // A mask of sign bits, lane 0 first.
