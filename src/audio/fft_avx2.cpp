@@ -78,11 +78,58 @@ struct Avx2Lanes {
   }
 };
 
+// The stage on blocks of 8 values and the sums and differences of the pairs it leaves, in
+// one pass: a block is two vectors (x0 | x1) and (x2 | x3) of two complex values a half.
+template <bool kForward>
+void LastStages8(float* x, uint32_t n, const float* w, uint32_t tableLength) {
+  float c[3][2], s[3][2];
+  for (uint32_t j = 0; j < 2; ++j) {
+    for (uint32_t power = 0; power < 3; ++power) {
+      fft::LookUpTwiddle<Avx2Lanes, kForward>(w, tableLength / 4, (power + 1) * j * tableLength / 8,
+                                              &c[power][j], &s[power][j]);
+    }
+  }
+  // (out0 | p) is rotated in its upper half only, (t | r) in both.
+  const __m256 upperCos = _mm256_set_ps(c[0][1], c[0][1], c[0][0], c[0][0], 1, 1, 1, 1);
+  const __m256 upperSin = _mm256_set_ps(s[0][1], -s[0][1], s[0][0], -s[0][0], 0, 0, 0, 0);
+  const __m256 bothCos =
+      _mm256_set_ps(c[2][1], c[2][1], c[2][0], c[2][0], c[1][1], c[1][1], c[1][0], c[1][0]);
+  const __m256 bothSin =
+      _mm256_set_ps(s[2][1], -s[2][1], s[2][0], -s[2][0], s[1][1], -s[1][1], s[1][0], -s[1][0]);
+  // v becomes i v = (-v.im, v.re) forward and -i v backward, in the upper half.
+  const __m256i turn = _mm256_set_epi32(2, 3, 0, 1, 3, 2, 1, 0);
+  const __m256 turnSigns =
+      _mm256_castsi256_ps(kForward ? _mm256_set_epi32(0, INT32_MIN, 0, INT32_MIN, 0, 0, 0, 0)
+                                   : _mm256_set_epi32(INT32_MIN, 0, INT32_MIN, 0, 0, 0, 0, 0));
+  const __m256 pairSigns =
+      _mm256_castsi256_ps(_mm256_set_epi32(INT32_MIN, INT32_MIN, 0, 0, INT32_MIN, INT32_MIN, 0, 0));
+  auto sumAndDifference = [pairSigns](__m256 z) {
+    return _mm256_add_ps(_mm256_permute_ps(z, _MM_SHUFFLE(1, 0, 1, 0)),
+                         _mm256_xor_ps(_mm256_permute_ps(z, _MM_SHUFFLE(3, 2, 3, 2)), pairSigns));
+  };
+  for (uint32_t block = 0; block < n; block += 8) {
+    float* at = x + 2 * block;
+    const __m256 first = _mm256_loadu_ps(at), second = _mm256_loadu_ps(at + 8);
+    const __m256 sums = _mm256_add_ps(first, second), differences = _mm256_sub_ps(first, second);
+    const __m256 low = _mm256_permute2f128_ps(sums, differences, 0x20);   // (s0 | u)
+    const __m256 high = _mm256_permute2f128_ps(sums, differences, 0x31);  // (s1 | v)
+    const __m256 turned = _mm256_xor_ps(_mm256_permutevar_ps(high, turn), turnSigns);
+    const __m256 plus = _mm256_add_ps(low, turned), minus = _mm256_sub_ps(low, turned);
+    const __m256 rotated = fft::Rotate<Avx2Lanes>(plus, upperCos, upperSin);
+    const __m256 outer = _mm256_blend_ps(rotated, plus, 0x0F);
+    const __m256 inner = fft::Rotate<Avx2Lanes>(minus, bothCos, bothSin);
+    _mm256_storeu_ps(at, sumAndDifference(_mm256_permute2f128_ps(outer, inner, 0x20)));
+    _mm256_storeu_ps(at + 8, sumAndDifference(_mm256_permute2f128_ps(outer, inner, 0x31)));
+  }
+}
+
 template <bool kForward>
 uint32_t Stages(float* x, uint32_t n, const float* w, uint32_t tableLength) {
   uint32_t m = n;
   for (; m >= 16; m /= 4) fft::Radix4Stage<Avx2Lanes, kForward>(x, n, m, w, tableLength);
-  return m;
+  if (m != 8) return m;
+  LastStages8<kForward>(x, n, w, tableLength);
+  return 1;
 }
 
 }  // namespace

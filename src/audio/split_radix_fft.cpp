@@ -13,8 +13,8 @@
 
 namespace vexa {
 
-// Runs the stages on blocks of m >= 16 values with AVX2 (fft_avx2.cpp) and returns the first
-// block length left to do.
+// Runs the stages on blocks of m >= 8 values with AVX2 (fft_avx2.cpp), with the last one when
+// it follows blocks of 8, and returns the block length left to do (1 when none is left).
 uint32_t Avx2Radix4Stages(float* x, uint32_t n, const float* twiddles, uint32_t tableLength,
                           FftDirection direction);
 
