@@ -3,14 +3,20 @@
 // them with its own vectors. Every value is computed by the same operations as the plain
 // butterflies of split_radix_fft.cpp. Everything here is a template on V, which each unit
 // defines for itself, so that code built for one instruction set never stands in for another.
+//
+// V has a Vector of kWidth complex values with Load, Store, Add, Sub, Mul, SwapPairs (re and im
+// of each value swapped), NegateReal, and LoadTwiddles<kForward>, which gives for butterflies
+// j .. j + kWidth - 1 the values of LookUpTwiddle for w^j, w^2j and w^3j in the form Rotate
+// takes: each cosine twice and each sine as (-s, s).
 #pragma once
 
 #include <cstdint>
 
 namespace vexa::fft {
 
-// cos and sin, in the direction's sign, of 2 pi index / tableLength for index < 3/4 tableLength;
-// the table holds the first quarter of the circle, the other two follow by symmetry.
+// cos and sin, in the direction's sign, of 2 pi index / tableLength for index < 3 quarter,
+// quarter being tableLength / 4: the table holds the first quarter of the circle, the other two
+// follow by symmetry.
 template <class V, bool kForward>
 inline void LookUpTwiddle(const float* w, uint32_t quarter, uint32_t index, float* c, float* s) {
   float cosine, sine;
@@ -26,37 +32,6 @@ inline void LookUpTwiddle(const float* w, uint32_t quarter, uint32_t index, floa
   }
   *c = cosine;
   *s = kForward ? sine : -sine;
-}
-
-// The twiddles w^j, w^2j, w^3j of kWidth butterflies in a row, as vectors of 2 kWidth floats:
-// each cosine twice and each sine as (-s, s), the multipliers of x and of x with its real and
-// imaginary parts swapped.
-template <uint32_t kWidth>
-struct TwiddleGroup {
-  alignas(32) float cosines[3][2 * kWidth];
-  alignas(32) float sines[3][2 * kWidth];
-};
-
-// The twiddles of kWidth butterflies from j on, looked up one by one; V::LoadTwiddles may use
-// this or fetch the same values its own way.
-template <class V, bool kForward>
-inline void GatherTwiddles(const float* w, uint32_t quarter, uint32_t j, uint32_t stride,
-                           typename V::Vector* cosines, typename V::Vector* sines) {
-  TwiddleGroup<V::kWidth> group;
-  for (uint32_t lane = 0; lane < V::kWidth; ++lane) {
-    for (uint32_t power = 0; power < 3; ++power) {
-      float c, s;
-      LookUpTwiddle<V, kForward>(w, quarter, (power + 1) * (j + lane) * stride, &c, &s);
-      group.cosines[power][2 * lane] = c;
-      group.cosines[power][2 * lane + 1] = c;
-      group.sines[power][2 * lane] = -s;
-      group.sines[power][2 * lane + 1] = s;
-    }
-  }
-  for (uint32_t power = 0; power < 3; ++power) {
-    cosines[power] = V::Load(group.cosines[power]);
-    sines[power] = V::Load(group.sines[power]);
-  }
 }
 
 // x w: (x.re c - x.im s, x.im c + x.re s).

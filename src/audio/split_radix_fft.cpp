@@ -112,10 +112,18 @@ struct Sse2Lanes {
   static Vector NegateReal(Vector x) {
     return _mm_xor_ps(x, _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN)));
   }
+  // The twiddles w^j, w^2j, w^3j of butterflies j and j + 1: each cosine twice and each sine
+  // as (-s, s), the multipliers of x and of x with its real and imaginary parts swapped.
   template <bool kForward>
   static void LoadTwiddles(const float* w, uint32_t quarter, uint32_t j, uint32_t stride,
                            Vector* cosines, Vector* sines) {
-    fft::GatherTwiddles<Sse2Lanes, kForward>(w, quarter, j, stride, cosines, sines);
+    for (uint32_t power = 0; power < 3; ++power) {
+      float c0, s0, c1, s1;
+      LookUpTwiddle<Sse2Lanes, kForward>(w, quarter, (power + 1) * j * stride, &c0, &s0);
+      LookUpTwiddle<Sse2Lanes, kForward>(w, quarter, (power + 1) * (j + 1) * stride, &c1, &s1);
+      cosines[power] = _mm_set_ps(c1, c1, c0, c0);
+      sines[power] = _mm_set_ps(s1, -s1, s0, -s0);
+    }
   }
 };
 
