@@ -22,9 +22,8 @@ namespace {
 
 using fft::LookUpTwiddle;
 
-struct Plain {
-  static constexpr uint32_t kWidth = 1;
-};
+// The plain butterflies' tag for the templates of fft_kernels.h.
+struct Plain {};
 
 // The plain radix-4 butterfly of fft::Radix4Stage at position j of a block of m values.
 template <bool kForward>
