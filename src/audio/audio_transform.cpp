@@ -65,8 +65,8 @@ void PostProcess(uint32_t n, float* a, uint32_t nc, const float* cp, bool vector
       const __m128 wkr = _mm_sub_ps(half, _mm_set_ps(mirror[0], mirror[0], mirror[ks], mirror[ks]));
       const __m128 wki = _mm_set_ps(next[ks], next[ks], next[0], next[0]);
       const __m128 aj = _mm_loadu_ps(a + j);
-      const __m128 ak =
-          _mm_shuffle_ps(_mm_loadu_ps(a + k - 2), _mm_loadu_ps(a + k - 2), _MM_SHUFFLE(1, 0, 3, 2));
+      const __m128 mirrored = _mm_loadu_ps(a + k - 2);
+      const __m128 ak = _mm_shuffle_ps(mirrored, mirrored, _MM_SHUFFLE(1, 0, 3, 2));
       const __m128 x = _mm_add_ps(aj, _mm_xor_ps(ak, realSigns));  // (aj - ak, aj' + ak')
       const __m128 swapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
       const __m128 turned = _mm_xor_ps(swapped, kForward ? realSigns : imagSigns);
