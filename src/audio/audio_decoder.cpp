@@ -45,14 +45,20 @@ void DecodeRuns(AudioBitReader& reader, float* coef, uint32_t n, const uint32_t*
       continue;
     }
     const uint32_t mask = (1u << width) - 1;
-    for (; pos < end; ++pos) {
+    while (pos < end) {
+      // At most one band step a coefficient, so the next can come no sooner than the next
+      // coefficient; the stretch up to it has one scale.
       if (2 * bandStarts[band] == pos) step = scales[band++];
-      // The value and, when it is not 0, its sign bit, taken together.
-      const uint32_t bits = reader.Peek16();
-      const uint32_t value = bits & mask, nonzero = value != 0 ? 1 : 0;
-      reader.Skip(width + nonzero);
-      const float coefficient = static_cast<float>(value) * step;
-      coef[pos] = (bits >> width & nonzero) != 0 ? -coefficient : coefficient;
+      const uint32_t boundary = 2 * bandStarts[band];
+      const uint32_t stop = boundary > pos && boundary < end ? boundary : end;
+      for (; pos < stop; ++pos) {
+        // The value and, when it is not 0, its sign bit, taken together.
+        const uint32_t bits = reader.Peek16();
+        const uint32_t value = bits & mask, nonzero = value != 0 ? 1 : 0;
+        reader.Skip(width + nonzero);
+        const float coefficient = static_cast<float>(value) * step;
+        coef[pos] = (bits >> width & nonzero) != 0 ? -coefficient : coefficient;
+      }
     }
   }
 }

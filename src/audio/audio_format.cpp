@@ -1,5 +1,6 @@
 #include "audio/audio_format.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -33,8 +34,16 @@ float LeadingCoefficientValue(uint32_t field) {
 }
 
 float BandScale(uint32_t index) {
-  const double factor = std::bit_cast<float>(uint32_t{0x3D87FCB9});
-  return static_cast<float>(std::pow(10.0, index * factor));
+  // Every block reads one scale a band; the powers are worked out once for the process.
+  static const std::array<float, 256> scales = [] {
+    const double factor = std::bit_cast<float>(uint32_t{0x3D87FCB9});
+    std::array<float, 256> table{};
+    for (uint32_t i = 0; i < table.size(); ++i) {
+      table[i] = static_cast<float>(std::pow(10.0, i * factor));
+    }
+    return table;
+  }();
+  return scales[index];
 }
 
 }  // namespace vexa

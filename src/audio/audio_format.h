@@ -41,7 +41,8 @@ AudioLayout ComputeAudioLayout(uint32_t rate, uint32_t channels, bool dct);
 
 // m x 2^(e - 23), negative with the sign bit. Exponents 24 to 31 continue the same rule.
 float LeadingCoefficientValue(uint32_t field);
-// 10^(index x 0.0664) with the single-precision factor, evaluated in double precision.
+// 10^(index x 0.0664) with the single-precision factor, evaluated in double precision;
+// index < 256.
 float BandScale(uint32_t index);
 
 }  // namespace vexa

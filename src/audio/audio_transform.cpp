@@ -3,7 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "audio/split_radix_fft.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vexa {
 
@@ -44,10 +46,38 @@ uint32_t FftTableLength(const int32_t* work) {
 // Joins the halves of the spectrum of a real signal with the complex transform of its sample
 // pairs; forward selects the signs of the forward direction.
 template <bool kForward>
-void PostProcess(uint32_t n, float* a, uint32_t nc, const float* cp) {
+void PostProcess(uint32_t n, float* a, uint32_t nc, const float* cp, bool vector) {
   const uint32_t m = n / 2, ks = 2 * nc / m;
   uint32_t kk = 0;
-  for (uint32_t j = 2; j < m; j += 2) {
+  uint32_t j = 2;
+#if defined(__SSE2__)
+  // Two pairs (j, k) and (j + 2, k - 2) at once, by the same operations as the plain loop;
+  // the values at k - 2 and k are loaded together and swapped into the order of j and j + 2.
+  if (vector) {
+    const __m128 realSigns = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
+    const __m128 imagSigns = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (; j + 2 < m; j += 4) {
+      const uint32_t k = n - j;
+      const float* next = cp + kk + ks;
+      const float* mirror = cp + nc - kk - 2 * ks;
+      kk += 2 * ks;
+      const __m128 wkr = _mm_sub_ps(half, _mm_set_ps(mirror[0], mirror[0], mirror[ks], mirror[ks]));
+      const __m128 wki = _mm_set_ps(next[ks], next[ks], next[0], next[0]);
+      const __m128 aj = _mm_loadu_ps(a + j);
+      const __m128 mirrored = _mm_loadu_ps(a + k - 2);
+      const __m128 ak = _mm_shuffle_ps(mirrored, mirrored, _MM_SHUFFLE(1, 0, 3, 2));
+      const __m128 x = _mm_add_ps(aj, _mm_xor_ps(ak, realSigns));  // (aj - ak, aj' + ak')
+      const __m128 swapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+      const __m128 turned = _mm_xor_ps(swapped, kForward ? realSigns : imagSigns);
+      const __m128 y = _mm_add_ps(_mm_mul_ps(wkr, x), _mm_mul_ps(wki, turned));
+      _mm_storeu_ps(a + j, _mm_sub_ps(aj, y));
+      const __m128 newK = _mm_add_ps(ak, _mm_xor_ps(y, imagSigns));
+      _mm_storeu_ps(a + k - 2, _mm_shuffle_ps(newK, newK, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+  }
+#endif
+  for (; j < m; j += 2) {
     const uint32_t k = n - j;
     kk += ks;
     const float wkr = 0.5f - cp[nc - kk], wki = cp[kk];
@@ -71,15 +101,16 @@ uint32_t TransformTableFloats(uint32_t n, bool dct) {
   return dct ? n / 4 + n : n / 2;
 }
 
-void InverseRealDft(uint32_t n, float* a, int32_t* work, float* tables) {
+void InverseRealDft(uint32_t n, float* a, int32_t* work, float* tables, FftKernels kernels) {
   PrepareTables(n, n / 4, work, tables);
   a[1] = 0.5f * (a[0] - a[1]);
   a[0] -= a[1];
-  if (n > 4) PostProcess<false>(n, a, static_cast<uint32_t>(work[1]), tables + work[0]);
-  ComplexFft(a, n / 2, tables, FftTableLength(work), FftDirection::kBackward);
+  const bool vector = kernels != FftKernels::kPlain;
+  if (n > 4) PostProcess<false>(n, a, static_cast<uint32_t>(work[1]), tables + work[0], vector);
+  ComplexFft(a, n / 2, tables, FftTableLength(work), FftDirection::kBackward, kernels);
 }
 
-void InverseDct(uint32_t n, float* a, int32_t* work, float* tables) {
+void InverseDct(uint32_t n, float* a, int32_t* work, float* tables, FftKernels kernels) {
   PrepareTables(n, n, work, tables);
   const uint32_t nc = static_cast<uint32_t>(work[1]);
   const float* cp = tables + work[0];
@@ -94,8 +125,8 @@ void InverseDct(uint32_t n, float* a, int32_t* work, float* tables) {
     a[k] = xr;
   }
   a[m] *= cp[0];
-  ComplexFft(a, n / 2, tables, FftTableLength(work), FftDirection::kForward);
-  if (n > 4) PostProcess<true>(n, a, nc, cp);
+  ComplexFft(a, n / 2, tables, FftTableLength(work), FftDirection::kForward, kernels);
+  if (n > 4) PostProcess<true>(n, a, nc, cp, kernels != FftKernels::kPlain);
   const float xr = a[0] - a[1];
   a[0] += a[1];
   for (uint32_t j = 2; j < n; j += 2) {

@@ -1,5 +1,7 @@
 #include "audio/pcm_convert.h"
 
+#include <cmath>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -29,7 +31,21 @@ void ConvertToPcmReference(const float* x, uint32_t n, double scale, int16_t* ou
 void ConvertToPcm(const float* x, uint32_t n, double scale, int16_t* out, uint32_t stride) {
   uint32_t i = 0;
 #if defined(__SSE2__)
-  if (stride == 1) {
+  int exponent = 0;
+  if (stride == 1 && std::frexp(scale, &exponent) == 0.5 && exponent > -100 && exponent < 100) {
+    // A power of two scales a float exactly (or to a value far below one half), so float
+    // arithmetic gives the same samples four at a time; the conversion rounds to nearest with
+    // ties to even in the default rounding mode.
+    const __m128 factor = _mm_set1_ps(static_cast<float>(scale)), low = _mm_set1_ps(-32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    auto convert = [&](__m128 values) {
+      return _mm_cvtps_epi32(_mm_min_ps(high, _mm_max_ps(low, _mm_mul_ps(values, factor))));
+    };
+    for (; i + 8 <= n; i += 8) {
+      const __m128i a = convert(_mm_loadu_ps(x + i)), b = convert(_mm_loadu_ps(x + i + 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    }
+  } else if (stride == 1) {
     const __m128d factor = _mm_set1_pd(scale), low = _mm_set1_pd(-32768.0);
     const __m128d high = _mm_set1_pd(32767.0), round = _mm_set1_pd(kRound);
     // Two doubles: scaled, clamped (max and min in the operand order of the plain code's choices)

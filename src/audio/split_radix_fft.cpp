@@ -1,275 +1,170 @@
 #include "audio/split_radix_fft.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "audio/fft_kernels.h"
+
 namespace vexa {
+
+// Runs the stages on blocks of m >= 8 values with AVX2 (fft_avx2.cpp), with the last one when
+// it follows blocks of 8, and returns the block length left to do (1 when none is left).
+uint32_t Avx2Radix4Stages(float* x, uint32_t n, const float* twiddles, uint32_t tableLength,
+                          FftDirection direction);
 
 namespace {
 
-// One L-shaped butterfly of the decimation in frequency at position j of the four quarters a, b,
-// c, d, with the twiddles w^j = (c1, s1) and w^3j = (c3, s3) of the forward direction.
+using fft::LookUpTwiddle;
+
+// The plain butterflies' tag for the templates of fft_kernels.h.
+struct Plain {};
+
+// The plain radix-4 butterfly of fft::Radix4Stage at position j of a block of m values.
 template <bool kForward>
-inline void Butterfly(float* a, float* b, float* c, float* d, uint32_t j, float c1, float s1,
-                      float c3, float s3) {
-  const uint32_t re = 2 * j, im = 2 * j + 1;
-  const float ur = a[re] - c[re], ui = a[im] - c[im];
-  const float vr = b[re] - d[re], vi = b[im] - d[im];
-  a[re] += c[re];
-  a[im] += c[im];
-  b[re] += d[re];
-  b[im] += d[im];
-  // u + i v and u - i v, with i taken with the direction's sign; the backward direction uses
-  // the conjugate twiddles.
+inline void Radix4Butterfly(float* at, uint32_t quarter, const float* w, uint32_t tableQuarter,
+                            uint32_t j, uint32_t stride) {
+  float c[3], s[3];
+  for (uint32_t power = 0; power < 3; ++power) {
+    LookUpTwiddle<Plain, kForward>(w, tableQuarter, (power + 1) * j * stride, &c[power], &s[power]);
+  }
+  float* x0 = at;
+  float* x1 = at + 2 * quarter;
+  float* x2 = at + 4 * quarter;
+  float* x3 = at + 6 * quarter;
+  const float s0r = x0[0] + x2[0], s0i = x0[1] + x2[1];
+  const float s1r = x1[0] + x3[0], s1i = x1[1] + x3[1];
+  const float ur = x0[0] - x2[0], ui = x0[1] - x2[1];
+  const float vr = x1[0] - x3[0], vi = x1[1] - x3[1];
+  // u + i v and u - i v, with i taken with the direction's sign.
   const float pr = kForward ? ur - vi : ur + vi, pi = kForward ? ui + vr : ui - vr;
   const float rr = kForward ? ur + vi : ur - vi, ri = kForward ? ui - vr : ui + vr;
-  if (!kForward) {
-    s1 = -s1;
-    s3 = -s3;
-  }
-  c[re] = pr * c1 - pi * s1;
-  c[im] = pr * s1 + pi * c1;
-  d[re] = rr * c3 - ri * s3;
-  d[im] = rr * s3 + ri * c3;
+  const float tr = s0r - s1r, ti = s0i - s1i;
+  x0[0] = s0r + s1r;
+  x0[1] = s0i + s1i;
+  x1[0] = tr * c[1] - ti * s[1];
+  x1[1] = ti * c[1] + tr * s[1];
+  x2[0] = pr * c[0] - pi * s[0];
+  x2[1] = pi * c[0] + pr * s[0];
+  x3[0] = rr * c[2] - ri * s[2];
+  x3[1] = ri * c[2] + rr * s[2];
 }
 
-// w^3j lies in the first, second or third quarter of the circle; the table holds the first:
-// (cos, sin) of a = 3j - offset steps is (c, s), then (-s, c), then (-c, -s).
-template <int kPart>
-inline void ThirdPowerTwiddle(const float* w, uint32_t k, float* c, float* s) {
-  if constexpr (kPart == 0) {
-    *c = w[2 * k];
-    *s = w[2 * k + 1];
-  } else if constexpr (kPart == 1) {
-    *c = -w[2 * k + 1];
-    *s = w[2 * k];
-  } else {
-    *c = -w[2 * k];
-    *s = -w[2 * k + 1];
-  }
-}
-
-#if defined(__SSE2__)
-// (cos, sin, cos', sin') of table entries k and k'.
-inline __m128 LoadTwiddles(const float* w, uint32_t k, uint32_t next) {
-  const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(w + 2 * k));
-  return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(w + 2 * next));
-}
-
-inline __m128 Negate(__m128 x) {
-  return _mm_xor_ps(x, _mm_set1_ps(-0.0f));
-}
-
-// x w for two complex values: (x.re c - x.im s, x.re s + x.im c) is x times c plus x swapped
-// times (-s, s); the backward direction takes the conjugate twiddle.
 template <bool kForward>
-inline __m128 Rotate(__m128 x, __m128 c, __m128 s) {
-  const __m128 signs = kForward ? _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN))
-                                : _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
-  const __m128 swapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
-  return _mm_add_ps(_mm_mul_ps(x, c), _mm_mul_ps(swapped, _mm_xor_ps(s, signs)));
-}
-
-// cos and sin of 2 pi index / tableLength for index < 3/4 tableLength, by the same symmetry.
-inline void LookUp(const float* w, uint32_t tableQuarter, uint32_t index, float* c, float* s) {
-  if (index < tableQuarter) {
-    ThirdPowerTwiddle<0>(w, index, c, s);
-  } else if (index < 2 * tableQuarter) {
-    ThirdPowerTwiddle<1>(w, index - tableQuarter, c, s);
-  } else {
-    ThirdPowerTwiddle<2>(w, index - 2 * tableQuarter, c, s);
-  }
-}
-
-// Butterflies at positions j and j + 1 at once, each value computed by the same operations as
-// the plain butterfly; the twiddles are looked up one by one, so the pair may span two parts.
-template <bool kForward>
-inline void ButterflyPair(float* a, float* b, float* c, float* d, uint32_t j, const float* w,
-                          uint32_t stride, uint32_t tableQuarter) {
-  float c3[2], s3[2];
-  LookUp(w, tableQuarter, 3 * j * stride, &c3[0], &s3[0]);
-  LookUp(w, tableQuarter, 3 * (j + 1) * stride, &c3[1], &s3[1]);
-  const __m128 w1 = LoadTwiddles(w, j * stride, (j + 1) * stride);
-  const __m128 w3 = _mm_set_ps(s3[1], c3[1], s3[0], c3[0]);
-  const __m128 cos1 = _mm_shuffle_ps(w1, w1, _MM_SHUFFLE(2, 2, 0, 0));
-  const __m128 sin1 = _mm_shuffle_ps(w1, w1, _MM_SHUFFLE(3, 3, 1, 1));
-  const __m128 cos3 = _mm_shuffle_ps(w3, w3, _MM_SHUFFLE(2, 2, 0, 0));
-  const __m128 sin3 = _mm_shuffle_ps(w3, w3, _MM_SHUFFLE(3, 3, 1, 1));
-  const __m128 va = _mm_loadu_ps(a + 2 * j), vb = _mm_loadu_ps(b + 2 * j);
-  const __m128 vc = _mm_loadu_ps(c + 2 * j), vd = _mm_loadu_ps(d + 2 * j);
-  const __m128 u = _mm_sub_ps(va, vc), v = _mm_sub_ps(vb, vd);
-  _mm_storeu_ps(a + 2 * j, _mm_add_ps(va, vc));
-  _mm_storeu_ps(b + 2 * j, _mm_add_ps(vb, vd));
-  // i v = (-v.im, v.re) for each complex value.
-  const __m128 realSign = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
-  const __m128 iv = _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), realSign);
-  const __m128 p = kForward ? _mm_add_ps(u, iv) : _mm_sub_ps(u, iv);
-  const __m128 r = kForward ? _mm_sub_ps(u, iv) : _mm_add_ps(u, iv);
-  _mm_storeu_ps(c + 2 * j, Rotate<kForward>(p, cos1, sin1));
-  _mm_storeu_ps(d + 2 * j, Rotate<kForward>(r, cos3, sin3));
-}
-
-// Butterflies at positions j to j + 3 at once, in separate real and imaginary lanes; each value
-// is computed by the same operations as the plain butterfly.
-template <bool kForward, int kPart>
-inline void ButterflyQuad(float* a, float* b, float* c, float* d, uint32_t j, const float* w,
-                          uint32_t stride, uint32_t offset) {
-  auto gather = [w](uint32_t k, uint32_t step, __m128* cosines, __m128* sines) {
-    const __m128 low = LoadTwiddles(w, k, k + step);
-    const __m128 high = LoadTwiddles(w, k + 2 * step, k + 3 * step);
-    *cosines = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-    *sines = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-  };
-  __m128 c1, s1, c3, s3;
-  gather(j * stride, stride, &c1, &s1);
-  gather(3 * j * stride - offset, 3 * stride, &c3, &s3);
-  if constexpr (kPart == 1) {
-    const __m128 table = c3;
-    c3 = Negate(s3);
-    s3 = table;
-  } else if constexpr (kPart == 2) {
-    c3 = Negate(c3);
-    s3 = Negate(s3);
-  }
-  if constexpr (!kForward) {
-    s1 = Negate(s1);
-    s3 = Negate(s3);
-  }
-  float* const at[4] = {a + 2 * j, b + 2 * j, c + 2 * j, d + 2 * j};
-  __m128 low[4], high[4];
-  for (int q = 0; q < 4; ++q) {
-    low[q] = _mm_loadu_ps(at[q]);
-    high[q] = _mm_loadu_ps(at[q] + 4);
-  }
-  for (int q = 0; q < 2; ++q) {
-    _mm_storeu_ps(at[q], _mm_add_ps(low[q], low[q + 2]));
-    _mm_storeu_ps(at[q] + 4, _mm_add_ps(high[q], high[q + 2]));
-  }
-  const __m128 u0 = _mm_sub_ps(low[0], low[2]), u1 = _mm_sub_ps(high[0], high[2]);
-  const __m128 v0 = _mm_sub_ps(low[1], low[3]), v1 = _mm_sub_ps(high[1], high[3]);
-  const __m128 ur = _mm_shuffle_ps(u0, u1, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 ui = _mm_shuffle_ps(u0, u1, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m128 vr = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 vi = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m128 pr = kForward ? _mm_sub_ps(ur, vi) : _mm_add_ps(ur, vi);
-  const __m128 pi = kForward ? _mm_add_ps(ui, vr) : _mm_sub_ps(ui, vr);
-  const __m128 rr = kForward ? _mm_add_ps(ur, vi) : _mm_sub_ps(ur, vi);
-  const __m128 ri = kForward ? _mm_sub_ps(ui, vr) : _mm_add_ps(ui, vr);
-  auto store = [](float* out, __m128 re, __m128 im) {
-    _mm_storeu_ps(out, _mm_unpacklo_ps(re, im));
-    _mm_storeu_ps(out + 4, _mm_unpackhi_ps(re, im));
-  };
-  store(at[2], _mm_sub_ps(_mm_mul_ps(pr, c1), _mm_mul_ps(pi, s1)),
-        _mm_add_ps(_mm_mul_ps(pr, s1), _mm_mul_ps(pi, c1)));
-  store(at[3], _mm_sub_ps(_mm_mul_ps(rr, c3), _mm_mul_ps(ri, s3)),
-        _mm_add_ps(_mm_mul_ps(rr, s3), _mm_mul_ps(ri, c3)));
-}
-#endif
-
-// The butterflies at positions j up to limit, whose w^3j all lie in part kPart of the circle.
-template <bool kForward, int kPart>
-inline void StagePart(float* a, float* b, float* c, float* d, uint32_t& j, uint32_t limit,
-                      const float* w, uint32_t stride, uint32_t offset) {
-  for (; j < limit; ++j) {
-    float c3, s3;
-    ThirdPowerTwiddle<kPart>(w, 3 * j * stride - offset, &c3, &s3);
-    Butterfly<kForward>(a, b, c, d, j, w[2 * j * stride], w[2 * j * stride + 1], c3, s3);
-  }
-}
-
-// The butterflies of one stage on n values: the sums of the halves into the first half, the
-// two rotated quarter differences into the last two quarters.
-template <bool kForward, bool kVector>
-inline void Stage(float* x, uint32_t n, const float* twiddles, uint32_t tableLength) {
-  const uint32_t half = n / 2, quarter = n / 4, stride = tableLength / n;
-  float* a = x;
-  float* b = x + 2 * quarter;
-  float* c = x + 2 * half;
-  float* d = x + 6 * quarter;
-  // w^3j lies in the first quarter of the circle while 12 j < n, in the second while 6 j < n.
-  const uint32_t tableQuarter = tableLength / 4;
-  const uint32_t firstEnd = std::min(quarter, (n + 11) / 12);
-  const uint32_t secondEnd = std::min(quarter, (n + 5) / 6);
-  uint32_t j = 0;
-#if defined(__SSE2__)
-  if constexpr (kVector) {
-    // Four at a time within one part; pairs across a part's end and for short stages.
-    auto part = [&](uint32_t at) { return at < firstEnd ? 0 : at < secondEnd ? 1 : 2; };
-    const float* w = twiddles;
-    for (; j + 3 < quarter; j += 4) {
-      const int first = part(j);
-      if (first != part(j + 3)) {
-        ButterflyPair<kForward>(a, b, c, d, j, w, stride, tableQuarter);
-        ButterflyPair<kForward>(a, b, c, d, j + 2, w, stride, tableQuarter);
-      } else if (first == 0) {
-        ButterflyQuad<kForward, 0>(a, b, c, d, j, w, stride, 0);
-      } else if (first == 1) {
-        ButterflyQuad<kForward, 1>(a, b, c, d, j, w, stride, tableQuarter);
-      } else {
-        ButterflyQuad<kForward, 2>(a, b, c, d, j, w, stride, 2 * tableQuarter);
-      }
+void PlainRadix4Stage(float* x, uint32_t n, uint32_t m, const float* w, uint32_t tableLength) {
+  const uint32_t quarter = m / 4, stride = tableLength / m;
+  for (uint32_t block = 0; block < n; block += m) {
+    for (uint32_t j = 0; j < quarter; ++j) {
+      Radix4Butterfly<kForward>(x + 2 * (block + j), quarter, w, tableLength / 4, j, stride);
     }
-    for (; j + 1 < quarter; j += 2) ButterflyPair<kForward>(a, b, c, d, j, w, stride, tableQuarter);
   }
+}
+
+// The last stage on blocks of 4 values, whose twiddles are all 1: x0 + x2 + x1 + x3,
+// x0 + x2 - x1 - x3, u + i v, u - i v.
+template <bool kForward>
+void PlainLastRadix4(float* x, uint32_t n) {
+  for (uint32_t block = 0; block < n; block += 4) {
+    float* at = x + 2 * block;
+    const float s0r = at[0] + at[4], s0i = at[1] + at[5];
+    const float s1r = at[2] + at[6], s1i = at[3] + at[7];
+    const float ur = at[0] - at[4], ui = at[1] - at[5];
+    const float vr = at[2] - at[6], vi = at[3] - at[7];
+    at[0] = s0r + s1r;
+    at[1] = s0i + s1i;
+    at[2] = s0r - s1r;
+    at[3] = s0i - s1i;
+    at[4] = kForward ? ur - vi : ur + vi;
+    at[5] = kForward ? ui + vr : ui - vr;
+    at[6] = kForward ? ur + vi : ur - vi;
+    at[7] = kForward ? ui - vr : ui + vr;
+  }
+}
+
+// The last stage on blocks of 2 values: their sum and difference.
+void PlainLastRadix2(float* x, uint32_t n) {
+  for (uint32_t block = 0; block < n; block += 2) {
+    float* at = x + 2 * block;
+    const float ar = at[0], ai = at[1];
+    at[0] = ar + at[2];
+    at[1] = ai + at[3];
+    at[2] = ar - at[2];
+    at[3] = ai - at[3];
+  }
+}
+
+#if defined(__SSE2__)
+struct Sse2Lanes {
+  using Vector = __m128;
+  static constexpr uint32_t kWidth = 2;
+  static Vector Load(const float* p) { return _mm_loadu_ps(p); }
+  static void Store(float* p, Vector x) { _mm_storeu_ps(p, x); }
+  static Vector Add(Vector a, Vector b) { return _mm_add_ps(a, b); }
+  static Vector Sub(Vector a, Vector b) { return _mm_sub_ps(a, b); }
+  static Vector Mul(Vector a, Vector b) { return _mm_mul_ps(a, b); }
+  static Vector SwapPairs(Vector x) { return _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1)); }
+  static Vector NegateReal(Vector x) {
+    return _mm_xor_ps(x, _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN)));
+  }
+  // The twiddles w^j, w^2j, w^3j of butterflies j and j + 1: each cosine twice and each sine
+  // as (-s, s), the multipliers of x and of x with its real and imaginary parts swapped.
+  template <bool kForward>
+  static void LoadTwiddles(const float* w, uint32_t quarter, uint32_t j, uint32_t stride,
+                           Vector* cosines, Vector* sines) {
+    for (uint32_t power = 0; power < 3; ++power) {
+      float c0, s0, c1, s1;
+      LookUpTwiddle<Sse2Lanes, kForward>(w, quarter, (power + 1) * j * stride, &c0, &s0);
+      LookUpTwiddle<Sse2Lanes, kForward>(w, quarter, (power + 1) * (j + 1) * stride, &c1, &s1);
+      cosines[power] = _mm_set_ps(c1, c1, c0, c0);
+      sines[power] = _mm_set_ps(s1, -s1, s0, -s0);
+    }
+  }
+};
+
+// A mask of sign bits, lane 0 first.
+inline __m128 Signs(int32_t s0, int32_t s1, int32_t s2, int32_t s3) {
+  return _mm_castsi128_ps(_mm_set_epi32(s3, s2, s1, s0));
+}
+
+// (x0 + x1, x0 - x1) for the two complex values of x: a - b is a + (-b) exactly.
+inline __m128 SumAndDifference(__m128 x) {
+  return _mm_add_ps(_mm_movelh_ps(x, x),
+                    _mm_xor_ps(_mm_movehl_ps(x, x), Signs(0, 0, INT32_MIN, INT32_MIN)));
+}
+
+template <bool kForward>
+void Sse2LastRadix4(float* x, uint32_t n) {
+  // (u + i v, u - i v) from (u, v): u plus (v.im, v.re) with the signs of (-, +, +, -), or
+  // the opposite ones backward.
+  const __m128 signs =
+      kForward ? Signs(INT32_MIN, 0, 0, INT32_MIN) : Signs(0, INT32_MIN, INT32_MIN, 0);
+  for (uint32_t block = 0; block < n; block += 4) {
+    float* at = x + 2 * block;
+    const __m128 low = _mm_loadu_ps(at), high = _mm_loadu_ps(at + 4);
+    const __m128 sums = _mm_add_ps(low, high), differences = _mm_sub_ps(low, high);
+    const __m128 v = _mm_movehl_ps(differences, differences);
+    const __m128 turned = _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 0, 1)), signs);
+    _mm_storeu_ps(at, SumAndDifference(sums));
+    _mm_storeu_ps(at + 4, _mm_add_ps(_mm_movelh_ps(differences, differences), turned));
+  }
+}
+
+void Sse2LastRadix2(float* x, uint32_t n) {
+  for (uint32_t block = 0; block < n; block += 2) {
+    _mm_storeu_ps(x + 2 * block, SumAndDifference(_mm_loadu_ps(x + 2 * block)));
+  }
+}
 #endif
-  StagePart<kForward, 0>(a, b, c, d, j, firstEnd, twiddles, stride, 0);
-  StagePart<kForward, 1>(a, b, c, d, j, secondEnd, twiddles, stride, tableQuarter);
-  StagePart<kForward, 2>(a, b, c, d, j, quarter, twiddles, stride, 2 * tableQuarter);
-}
 
-// Decimation in frequency: the even outputs come from the sum of the halves, the outputs 4k+1
-// and 4k+3 from the two rotated quarter differences. Leaves the outputs in bit-reversed order.
-// Small lengths are fixed at compile time so that they unroll without calls.
-template <bool kForward, bool kVector, uint32_t kN>
-inline void SmallSplitRadix(float* x, const float* twiddles, uint32_t tableLength) {
-  if constexpr (kN == 2) {
-    const float ar = x[0], ai = x[1];
-    x[0] = ar + x[2];
-    x[1] = ai + x[3];
-    x[2] = ar - x[2];
-    x[3] = ai - x[3];
-  } else if constexpr (kN > 2) {
-    Stage<kForward, kVector>(x, kN, twiddles, tableLength);
-    SmallSplitRadix<kForward, kVector, kN / 2>(x, twiddles, tableLength);
-    SmallSplitRadix<kForward, kVector, kN / 4>(x + kN, twiddles, tableLength);
-    SmallSplitRadix<kForward, kVector, kN / 4>(x + 3 * kN / 2, twiddles, tableLength);
-  }
-}
-
-template <bool kForward, bool kVector>
-void SplitRadix(float* x, uint32_t n, const float* twiddles, uint32_t tableLength) {
-  switch (n) {
-    case 1:
-      return;
-    case 2:
-      return SmallSplitRadix<kForward, kVector, 2>(x, twiddles, tableLength);
-    case 4:
-      return SmallSplitRadix<kForward, kVector, 4>(x, twiddles, tableLength);
-    case 8:
-      return SmallSplitRadix<kForward, kVector, 8>(x, twiddles, tableLength);
-    case 16:
-      return SmallSplitRadix<kForward, kVector, 16>(x, twiddles, tableLength);
-    case 32:
-      return SmallSplitRadix<kForward, kVector, 32>(x, twiddles, tableLength);
-    default:
-      break;
-  }
-  Stage<kForward, kVector>(x, n, twiddles, tableLength);
-  SplitRadix<kForward, kVector>(x, n / 2, twiddles, tableLength);
-  SplitRadix<kForward, kVector>(x + n, n / 4, twiddles, tableLength);
-  SplitRadix<kForward, kVector>(x + 3 * n / 2, n / 4, twiddles, tableLength);
-}
-
-// Puts x[i] at the bit reversal of i over log2(n) bits. An index is its top h bits a, a middle
-// bit when log2(n) is odd, and its low h bits b; its reversal swaps a and b reversed, so it is
-// the larger one exactly when a < reverse(b), and indexes with a = reverse(b) stay.
+// Puts the complex value x[i] (moved whole, as 8 bytes) at the bit reversal of i over log2(n) bits.
+// An index is its top h bits a, a middle bit when log2(n) is odd, and its low h bits b; its
+// reversal swaps a and b reversed, so it is the larger one exactly when a < reverse(b), and indexes
+// with a = reverse(b) stay.
 void BitReverse(float* x, uint32_t n) {
   const int bits = std::countr_zero(n), h = bits / 2, middle = bits - 2 * h;
   uint32_t reversed[64];  // reversals over h bits, n being at most 2^12
@@ -287,25 +182,76 @@ void BitReverse(float* x, uint32_t n) {
       for (uint32_t a = 0; a < reversed[b]; ++a) {
         const uint32_t i = a << highShift | centre | b;
         const uint32_t j = reversed[b] << highShift | centre | reversed[a];
-        std::swap(x[2 * i], x[2 * j]);
-        std::swap(x[2 * i + 1], x[2 * j + 1]);
+        uint64_t first, second;
+        std::memcpy(&first, x + 2 * i, 8);
+        std::memcpy(&second, x + 2 * j, 8);
+        std::memcpy(x + 2 * i, &second, 8);
+        std::memcpy(x + 2 * j, &first, 8);
       }
     }
   }
 }
 
-template <bool kVector>
-void Transform(float* values, uint32_t n, const float* twiddles, uint32_t tableLength,
-               FftDirection direction) {
-  if (direction == FftDirection::kForward) {
-    SplitRadix<true, kVector>(values, n, twiddles, tableLength);
-  } else {
-    SplitRadix<false, kVector>(values, n, twiddles, tableLength);
+// Radix-4 decimation in frequency down to blocks of 4 or 2 values, then the bit reversal.
+template <bool kForward>
+void Transform(float* x, uint32_t n, const float* w, uint32_t tableLength, FftKernels kernels) {
+  uint32_t m = n;
+  const bool vector = kernels != FftKernels::kPlain;
+#if defined(__SSE2__)
+  if (kernels == FftKernels::kAvx2) {
+    m = Avx2Radix4Stages(x, n, w, tableLength,
+                         kForward ? FftDirection::kForward : FftDirection::kBackward);
   }
-  BitReverse(values, n);
+#endif
+  for (; m >= 8; m /= 4) {
+#if defined(__SSE2__)
+    if (vector) {
+      fft::Radix4Stage<Sse2Lanes, kForward>(x, n, m, w, tableLength);
+      continue;
+    }
+#endif
+    PlainRadix4Stage<kForward>(x, n, m, w, tableLength);
+  }
+#if defined(__SSE2__)
+  if (vector) {
+    if (m == 4) Sse2LastRadix4<kForward>(x, n);
+    if (m == 2) Sse2LastRadix2(x, n);
+    return BitReverse(x, n);
+  }
+#endif
+  if (m == 4) PlainLastRadix4<kForward>(x, n);
+  if (m == 2) PlainLastRadix2(x, n);
+  BitReverse(x, n);
 }
 
 }  // namespace
+
+bool FftKernelsAvailable(FftKernels kernels) {
+  switch (kernels) {
+    case FftKernels::kPlain:
+      return true;
+    case FftKernels::kSse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case FftKernels::kAvx2:
+#if defined(__SSE2__)
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+FftKernels FastestFftKernels() {
+  static const FftKernels fastest = FftKernelsAvailable(FftKernels::kAvx2)   ? FftKernels::kAvx2
+                                    : FftKernelsAvailable(FftKernels::kSse2) ? FftKernels::kSse2
+                                                                             : FftKernels::kPlain;
+  return fastest;
+}
 
 void BuildFftTwiddles(uint32_t tableLength, float* twiddles) {
   const double step = 2 * std::numbers::pi / tableLength;
@@ -316,13 +262,13 @@ void BuildFftTwiddles(uint32_t tableLength, float* twiddles) {
 }
 
 void ComplexFft(float* values, uint32_t n, const float* twiddles, uint32_t tableLength,
-                FftDirection direction) {
-  Transform<true>(values, n, twiddles, tableLength, direction);
-}
-
-void ComplexFftReference(float* values, uint32_t n, const float* twiddles, uint32_t tableLength,
-                         FftDirection direction) {
-  Transform<false>(values, n, twiddles, tableLength, direction);
+                FftDirection direction, FftKernels kernels) {
+  if (n < 2) return;
+  if (direction == FftDirection::kForward) {
+    Transform<true>(values, n, twiddles, tableLength, kernels);
+  } else {
+    Transform<false>(values, n, twiddles, tableLength, kernels);
+  }
 }
 
 }  // namespace vexa

@@ -1,4 +1,4 @@
-// In-place split-radix FFT on interleaved complex float values (re, im, re, im, ...).
+// In-place complex FFT on interleaved complex float values (re, im, re, im, ...).
 #pragma once
 
 #include <cstdint>
@@ -8,17 +8,21 @@ namespace vexa {
 // Forward uses the kernel e^(+2 pi i jk / n), backward e^(-2 pi i jk / n). Neither scales.
 enum class FftDirection { kForward, kBackward };
 
+// The butterflies that carry out a transform; every kind gives identical results.
+enum class FftKernels { kPlain, kSse2, kAvx2 };
+
+// The fastest kind this processor runs.
+FftKernels FastestFftKernels();
+bool FftKernelsAvailable(FftKernels kernels);
+
 // Fills the twiddles for transforms of up to tableLength complex values (a power of two, at
 // least 4): cos and sin of 2 pi k / tableLength for k < tableLength / 4, as tableLength / 2
 // floats (cos, sin, cos, sin, ...).
 void BuildFftTwiddles(uint32_t tableLength, float* twiddles);
 
 // Transforms n complex values in place, natural order in and out. n is a power of two, at most
-// 4096 and no larger than the tableLength the twiddles were built for.
+// 4096 and no larger than the tableLength the twiddles were built for. kernels must be available.
 void ComplexFft(float* values, uint32_t n, const float* twiddles, uint32_t tableLength,
-                FftDirection direction);
-// The same in plain code, without the packed (SSE2) butterflies; gives identical results.
-void ComplexFftReference(float* values, uint32_t n, const float* twiddles, uint32_t tableLength,
-                         FftDirection direction);
+                FftDirection direction, FftKernels kernels = FastestFftKernels());
 
 }  // namespace vexa

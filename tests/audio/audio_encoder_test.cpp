@@ -29,7 +29,8 @@ TEST(ForwardAudioTransform, DecodingItsCoefficientsGivesBackTheSamples) {
       ForwardAudioTransform(n, dct).Apply(coef.data());
       std::vector<int32_t> work(TransformWorkEntries(n), 0);
       std::vector<float> tables(TransformTableFloats(n, dct));
-      (dct ? InverseDct : InverseRealDft)(n, coef.data(), work.data(), tables.data());
+      (dct ? InverseDct : InverseRealDft)(n, coef.data(), work.data(), tables.data(),
+                                          FastestFftKernels());
       const double outputScale = static_cast<float>(2 / std::sqrt(double(n)));
       double worst = 0;
       for (uint32_t t = 0; t < n; ++t) {

@@ -83,6 +83,33 @@ TEST(AudioTransform, AgreesWithTheDefinitionsToFloatRounding) {
   }
 }
 
+TEST(AudioTransform, PackedPathsMatchThePlainOnes) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> coefficient(-30000.0f, 30000.0f);
+  for (FftKernels kernels : {FftKernels::kSse2, FftKernels::kAvx2}) {
+    if (!FftKernelsAvailable(kernels)) continue;
+    for (bool dct : {false, true}) {
+      for (uint32_t n = 4; n <= 4096; n *= 2) {
+        std::vector<float> packed(n);
+        for (float& value : packed) value = coefficient(random);
+        std::vector<float> plain = packed;
+        TransformAreas packedAreas(n, dct), plainAreas(n, dct);
+        if (dct) {
+          InverseDct(n, packed.data(), packedAreas.work.data(), packedAreas.tables.data(), kernels);
+          InverseDct(n, plain.data(), plainAreas.work.data(), plainAreas.tables.data(),
+                     FftKernels::kPlain);
+        } else {
+          InverseRealDft(n, packed.data(), packedAreas.work.data(), packedAreas.tables.data(),
+                         kernels);
+          InverseRealDft(n, plain.data(), plainAreas.work.data(), plainAreas.tables.data(),
+                         FftKernels::kPlain);
+        }
+        EXPECT_EQ(packed, plain) << static_cast<int>(kernels) << (dct ? " dct " : " rdft ") << n;
+      }
+    }
+  }
+}
+
 TEST(AudioTransform, SingleCoefficientsGiveTheirBasisFunctions) {
   struct Case {
     bool dct;
@@ -142,14 +169,44 @@ TEST(ComplexFft, PackedButterfliesMatchThePlainOnes) {
   std::uniform_real_distribution<float> value(-30000.0f, 30000.0f);
   std::vector<float> twiddles(2048);
   BuildFftTwiddles(4096, twiddles.data());
+  for (FftKernels kernels : {FftKernels::kSse2, FftKernels::kAvx2}) {
+    if (!FftKernelsAvailable(kernels)) continue;
+    for (FftDirection direction : {FftDirection::kForward, FftDirection::kBackward}) {
+      for (uint32_t n = 1; n <= 4096; n *= 2) {
+        std::vector<float> packed(2 * n);
+        for (float& x : packed) x = value(random);
+        std::vector<float> plain = packed;
+        ComplexFft(packed.data(), n, twiddles.data(), 4096, direction, kernels);
+        ComplexFft(plain.data(), n, twiddles.data(), 4096, direction, FftKernels::kPlain);
+        EXPECT_EQ(packed, plain) << static_cast<int>(kernels) << " " << n;
+      }
+    }
+  }
+}
+
+// The plain transform against the definition, for every length and both directions.
+TEST(ComplexFft, PlainKernelsComputeTheDefinition) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::vector<float> twiddles(2048);
+  BuildFftTwiddles(4096, twiddles.data());
   for (FftDirection direction : {FftDirection::kForward, FftDirection::kBackward}) {
-    for (uint32_t n = 1; n <= 4096; n *= 2) {
-      std::vector<float> packed(2 * n);
-      for (float& x : packed) x = value(random);
-      std::vector<float> plain = packed;
-      ComplexFft(packed.data(), n, twiddles.data(), 4096, direction);
-      ComplexFftReference(plain.data(), n, twiddles.data(), 4096, direction);
-      EXPECT_EQ(packed, plain) << n;
+    const double sign = direction == FftDirection::kForward ? 1.0 : -1.0;
+    for (uint32_t n = 1; n <= 256; n *= 2) {
+      std::vector<float> x(2 * n);
+      for (float& v : x) v = value(random);
+      std::vector<float> y = x;
+      ComplexFft(y.data(), n, twiddles.data(), 4096, direction, FftKernels::kPlain);
+      for (uint32_t k = 0; k < n; ++k) {
+        double re = 0, im = 0;
+        for (uint32_t j = 0; j < n; ++j) {
+          const double angle = sign * 2 * kPi * double(j * k % n) / n;
+          re += x[2 * j] * std::cos(angle) - x[2 * j + 1] * std::sin(angle);
+          im += x[2 * j] * std::sin(angle) + x[2 * j + 1] * std::cos(angle);
+        }
+        ASSERT_NEAR(y[2 * k], re, 1e-4) << n << " " << k;
+        ASSERT_NEAR(y[2 * k + 1], im, 1e-4) << n << " " << k;
+      }
     }
   }
 }
