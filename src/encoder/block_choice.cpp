@@ -116,6 +116,11 @@ void BlockChooser::Run(const uint8_t* source, BlockChoice* out) {
   // Along each scan, samples close to the colour of the run they would join take that colour;
   // the scan with the lowest cost wins.
   const auto tolerance = static_cast<int32_t>(std::sqrt(c_.lambda) * 0.5);
+  // Blocks of many colours (most of a photograph) gain nothing from runs: counted along the
+  // rows, more than a third of the samples start a new colour.
+  uint32_t changes = 0;
+  for (int i = 1; i < 64; ++i) changes += std::abs(source[i] - source[i - 1]) > tolerance;
+  if (changes > 21) return;
   BlockChoice best;
   for (uint8_t scan = 0; scan < 16; ++scan) {
     BlockChoice trial;

@@ -113,30 +113,38 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       c.cost += lambda * rates_.typeBits[c.type];
       if (c.cost < best->cost) *best = c;
     };
+    // A prediction this close to the source is as good as this quality codes it anyway: the
+    // costlier candidates are not tried.
+    const double closeEnough = 48 * lambda;
     Motion m{0, 0};
+    bool done = false;
     if (!settings.intraOnly) {
       BlockChoice copy;
       LoadBlock(ref, stride, x, y, prediction);
       chooser.Copy(block, prediction, 0, 0, 0, &copy);
       consider(copy);
-      // A copy that is already close leaves nothing worth the search.
-      if (copy.cost - lambda * rates_.typeBits[0] > lambda) {
+      done = copy.cost < closeEnough;
+      if (!done) {
         search(block, x, y, &m);
         if (m.dx != 0 || m.dy != 0) {
           LoadBlock(ref, stride, x + m.dx, y + m.dy, prediction);
           BlockChoice moved;
           chooser.Copy(block, prediction, 2, m.dx, m.dy, &moved);
           consider(moved);
+          done = moved.cost < closeEnough;
         }
+      }
+      if (!done) {
         BlockChoice residue, inter;
         chooser.Residue(block, prediction, m.dx, m.dy, &residue);
         consider(residue);
         chooser.Inter(block, prediction, m.dx, m.dy, interDc, &inter);
         consider(inter);
+        done = best->cost < 1.5 * closeEnough;
       }
     }
     motion[(y / 8) * columns_ + x / 8] = m;
-    if (best->cost > lambda * 4) {
+    if (!done) {
       BlockChoice fill, pattern, run, raw, intra;
       chooser.Fill(block, &fill);
       consider(fill);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "encoder/forward_transform.h"
+#include "engine/movie_file.h"
 #include "engine/movie_flags.h"
 
 namespace vexa {
@@ -72,7 +73,7 @@ VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings) : settings_(set
 }
 
 uint32_t VideoEncoder::headerFlags() const {
-  return (settings_.gray ? kHeaderGrayscale : 0) | (settings_.alpha ? kHeaderAlpha : 0);
+  return (settings_.gray ? VIDEO_GRAYSCALE : 0) | (settings_.alpha ? VIDEO_ALPHA : 0);
 }
 
 uint32_t VideoEncoder::movieFlags() const {

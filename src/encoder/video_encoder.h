@@ -11,10 +11,8 @@
 
 namespace vexa {
 
-inline constexpr uint32_t kDefaultQuality = 75;
+inline constexpr uint32_t kDefaultQuality = 50;
 inline constexpr uint32_t kDefaultKeyInterval = 300;
-inline constexpr uint32_t kHeaderGrayscale = 0x00020000;
-inline constexpr uint32_t kHeaderAlpha = 0x00100000;
 
 struct VideoEncoderSettings {
   char revision = 'i';  // 'f' to 'i'

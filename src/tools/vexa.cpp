@@ -10,7 +10,8 @@ namespace vexa::tools {
 
 namespace {
 
-const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kOptionsCommand};
+const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kEncodeCommand,
+                                     &kOptionsCommand};
 
 void PrintOverview(FILE* out) {
   std::fprintf(out,
