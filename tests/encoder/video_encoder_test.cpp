@@ -4,12 +4,15 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 
 #include "encoder/container_writer.h"
 #include "engine/movie_file.h"
 #include "engine/movie_flags.h"
 #include "support/video_streams.h"
+#include "video/bit_reader.h"
+#include "video/value_tree.h"
 
 namespace vexa {
 namespace {
@@ -133,6 +136,48 @@ TEST_P(EncoderRoundTrip, DecodesToTheEncodersReconstruction) {
       EXPECT_EQ(buffers.alphas[buffers.current], alphas[f]) << "frame " << f;
     }
   }
+}
+
+// The trees of a plane header: the codes used and which header forms (explicit list or shuffle)
+// carry them.
+struct TreeUse {
+  std::set<uint32_t> codes;
+  bool explicitList = false, shuffle = false;
+};
+
+void ReadTrees(const uint8_t* plane, const uint8_t* end, TreeUse* use) {
+  BitReader reader;
+  StartBitReader(&reader, plane, end);
+  for (int t = 0; t < 23; ++t) {
+    BitReader peek = reader;
+    const uint32_t code = ReadBits(peek, 4);
+    use->codes.insert(code);
+    if (code != 0) (ReadBit(peek) ? use->explicitList : use->shuffle) = true;
+    ValueTree tree;
+    ASSERT_TRUE(ReadValueTree(reader, &tree));
+  }
+}
+
+TEST(VideoEncoder, TreesUseSeveralCodesAndBothHeaderForms) {
+  VideoEncoderSettings settings;
+  settings.width = 128;
+  settings.height = 96;
+  settings.quality = 90;
+  VideoEncoder encoder(settings);
+  const Clip clip = MakeClip(128, 96, 2, 3);
+  TreeUse use;
+  for (uint32_t f = 0; f < 2; ++f) {
+    std::vector<uint8_t> packet;
+    bool key;
+    ASSERT_TRUE(encoder.EncodeFrame(Picture(clip, f), &packet, &key));
+    // Revision i: the Y plane behind its length word, then the first chroma plane.
+    const uint32_t length = LoadLE32(packet.data());
+    ReadTrees(packet.data() + 4, packet.data() + length, &use);
+    ReadTrees(packet.data() + length, packet.data() + packet.size(), &use);
+  }
+  EXPECT_GE(use.codes.size(), 4u);
+  EXPECT_TRUE(use.explicitList);
+  EXPECT_TRUE(use.shuffle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Revisions, EncoderRoundTrip,
