@@ -63,12 +63,6 @@ void BlockChooser::Finish(const uint8_t* source, double bits, BlockChoice* choic
   choice->cost = BlockError(source, choice->recon) + c_.lambda * bits;
 }
 
-uint32_t BlockChooser::CoefficientBits(const int16_t* block) {
-  scratch_.Clear();
-  WriteCoefficients(scratch_, block);
-  return static_cast<uint32_t>(scratch_.bitCount());
-}
-
 void BlockChooser::Fill(const uint8_t* source, BlockChoice* out) {
   uint32_t sum = 0;
   for (int i = 0; i < 64; ++i) sum += source[i];
@@ -112,7 +106,7 @@ void BlockChooser::Pattern(const uint8_t* source, BlockChoice* out) {
   Finish(source, 2 * c_.rates->colourBits + 8 * c_.rates->patternRowBits, out);
 }
 
-void BlockChooser::Run(const uint8_t* source, BlockChoice* out) {
+void BlockChooser::Run(const uint8_t* source, double limit, BlockChoice* out) {
   // Along each scan, samples close to the colour of the run they would join take that colour;
   // the scan with the lowest cost wins.
   const auto tolerance = static_cast<int32_t>(std::sqrt(c_.lambda) * 0.5);
@@ -122,7 +116,7 @@ void BlockChooser::Run(const uint8_t* source, BlockChoice* out) {
   for (int i = 1; i < 64; ++i) changes += std::abs(source[i] - source[i - 1]) > tolerance;
   if (changes > 21) return;
   BlockChoice best;
-  for (uint8_t scan = 0; scan < 16; ++scan) {
+  for (const uint8_t scan : {7, 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
     BlockChoice trial;
     trial.type = 3;
     trial.scan = scan;
@@ -143,6 +137,8 @@ void BlockChooser::Run(const uint8_t* source, BlockChoice* out) {
     std::memcpy(trial.recon, trial.samples, 64);
     Finish(source, bits, &trial);
     if (trial.cost < best.cost) best = trial;
+    // Rows and columns tell whether runs have a chance at all.
+    if (scan == 0 && best.cost > 2 * limit) break;
   }
   *out = best;
 }

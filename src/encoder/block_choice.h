@@ -56,7 +56,8 @@ class BlockChooser {
   explicit BlockChooser(const BlockCoding& coding) : c_(coding) {}
   void Fill(const uint8_t* source, BlockChoice* out);
   void Pattern(const uint8_t* source, BlockChoice* out);
-  void Run(const uint8_t* source, BlockChoice* out);
+  // Tried on all scans only when rows and columns come within twice limit.
+  void Run(const uint8_t* source, double limit, BlockChoice* out);
   void Raw(const uint8_t* source, BlockChoice* out);
   void Intra(const uint8_t* source, int32_t previousDc, BlockChoice* out);
   void Copy(const uint8_t* source, const uint8_t* prediction, uint8_t type, int32_t dx, int32_t dy,
@@ -68,7 +69,6 @@ class BlockChooser {
 
  private:
   void Finish(const uint8_t* source, double bits, BlockChoice* choice) const;
-  uint32_t CoefficientBits(const int16_t* block);
   BlockCoding c_;
   BitWriter scratch_;
 };

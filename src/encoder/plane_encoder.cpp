@@ -152,7 +152,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       consider(intra);
       chooser.Pattern(block, &pattern);
       consider(pattern);
-      chooser.Run(block, &run);
+      chooser.Run(block, best->cost, &run);
       consider(run);
       chooser.Raw(block, &raw);
       consider(raw);
@@ -197,7 +197,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     consider(intra);
     chooser.Pattern(small, &pattern);
     consider(pattern);
-    chooser.Run(small, &run);
+    chooser.Run(small, best->cost, &run);
     consider(run);
     chooser.Raw(small, &raw);
     consider(raw);
