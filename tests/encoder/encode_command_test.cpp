@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -127,6 +129,140 @@ TEST_F(EncodeCommand, StatsShowEveryBlockTypeAndScaledSubtype) {
   }
   for (const char* subtype : {"3 run", "5 intra DCT", "6 fill", "8 pattern", "9 raw"}) {
     EXPECT_GT(counts.at(std::string("scaled subtypes/") + subtype), 0u) << subtype << "\n" << r.out;
+  }
+}
+
+// A smooth picture in the colour space's planes, and what the 4:2:0 chroma of it is.
+std::vector<std::vector<uint8_t>> SmoothFrame(const Y4mFormat& format, uint32_t frame) {
+  std::vector<std::vector<uint8_t>> planes(Y4mPlaneCount(format));
+  for (uint32_t p = 0; p < planes.size(); ++p) {
+    uint32_t w, h;
+    Y4mPlaneSize(format, p, &w, &h);
+    const uint32_t scale = w < format.width ? 2 : 1;
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t v = p == 0 ? 40 + (x + frame) * 2 + y : 100 + p * 20 + (x * scale) / 4;
+        planes[p].push_back(static_cast<uint8_t>(v));
+      }
+    }
+  }
+  return planes;
+}
+
+// Decodes a file with `vexa decode` and reads its pictures back.
+std::vector<std::vector<uint8_t>> DecodeFirstFrame(const std::string& vxa, const std::string& y4m,
+                                                   Y4mFormat* format) {
+  const testing::ProgramResult r = RunVexa({"decode", vxa, "--y4m", y4m});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  FILE* in = std::fopen(y4m.c_str(), "rb");
+  Y4mReader reader;
+  std::string error;
+  std::vector<uint8_t> planes[3];
+  EXPECT_TRUE(reader.Open(in, &error)) << error;
+  EXPECT_TRUE(reader.ReadFrame(planes, &error)) << error;
+  std::fclose(in);
+  *format = reader.format();
+  return {planes[0], planes[1], planes[2]};
+}
+
+// Largest difference between two planes of the same size.
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  int most = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+  return most;
+}
+
+TEST_F(EncodeCommand, TakesEveryColourSpaceItReads) {
+  struct Case {
+    const char* space;
+    bool gray;  // the decoded chroma must be 128
+  } cases[] = {{"420jpeg", false}, {"420paldv", false}, {"420mpeg2", false}, {"444", false},
+               {"mono", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.space);
+    Y4mFormat format;
+    format.width = 50;
+    format.height = 34;
+    format.colourSpace = c.space;
+    const std::vector<std::vector<uint8_t>> frame = SmoothFrame(format, 0);
+    const std::string in = WriteY4m(std::string("space.") + c.space + ".y4m", format, {frame});
+    const std::string out = Path(std::string("space.") + c.space + ".vxa");
+    const testing::ProgramResult r = RunVexa({"encode", in, "-o", out, "--quality", "90"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Y4mFormat decodedFormat;
+    const auto decoded = DecodeFirstFrame(out, Path(std::string("back.") + c.space + ".y4m"),
+                                          &decodedFormat);
+    EXPECT_EQ(decodedFormat.width, 50u);
+    EXPECT_LE(MaxDifference(decoded[0], frame[0]), 6);
+    Y4mFormat halfFormat = format;
+    halfFormat.colourSpace = "420";
+    const std::vector<std::vector<uint8_t>> expected = SmoothFrame(halfFormat, 0);
+    for (int p = 1; p < 3; ++p) {
+      if (c.gray) {
+        EXPECT_EQ(MaxDifference(decoded[p], std::vector<uint8_t>(decoded[p].size(), 128)), 0);
+      } else {
+        EXPECT_LE(MaxDifference(decoded[p], expected[p]), 6);
+      }
+    }
+  }
+}
+
+TEST_F(EncodeCommand, WritesTheHeaderItIsAskedFor) {
+  Y4mFormat format;
+  format.width = 40;
+  format.height = 24;
+  format.colourSpace = "420";
+  const std::string in = WriteY4m("header.y4m", format, {SmoothFrame(format, 0)});
+  const std::string alpha = WriteY4m("alpha.y4m", format, {SmoothFrame(format, 1)});
+  const std::string out = Path("header.vxa");
+  const testing::ProgramResult r =
+      RunVexa({"encode", in, "-o", out, "--revision", "g", "--alpha", alpha, "--gray",
+               "--display-option", "4", "--rate", "30000/1001"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::ifstream file(out, std::ios::binary);
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), {}};
+  MovieImage movie;
+  ASSERT_EQ(CheckMovieImage(image.data(), image.size(), &movie), nullptr);
+  EXPECT_EQ(std::string(movie.header.magic, 4), "VXAg");
+  EXPECT_EQ(movie.header.videoFlags, VIDEO_GRAYSCALE | VIDEO_ALPHA | 4u << 28);
+  EXPECT_EQ(movie.header.rateNumerator, 30000u);
+  EXPECT_EQ(movie.header.rateDenominator, 1001u);
+  EXPECT_TRUE(movie.index.IsKeyFrame(0));
+}
+
+TEST_F(EncodeCommand, RefusesWhatItCannotEncode) {
+  Y4mFormat format;
+  format.width = 16;
+  format.height = 16;
+  format.colourSpace = "420";
+  const std::string in = WriteY4m("refused.y4m", format, {SmoothFrame(format, 0)});
+  const std::string out = Path("refused.vxa");
+  const std::string y422 = Path("refused.422.y4m");
+  {
+    std::ofstream bad(y422, std::ios::binary);
+    bad << "YUV4MPEG2 W16 H16 F25:1 C422\nFRAME\n" << std::string(512, 'x');
+  }
+  Y4mFormat other = format;
+  other.width = 32;
+  const std::string big = WriteY4m("big.y4m", other, {SmoothFrame(other, 0)});
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {{"encode", y422, "-o", out}, 1, "unsupported colour space C422"},
+      {{"encode", in, "-o", out, "--wav", "sound.wav"}, 2, "sound tracks cannot be encoded yet"},
+      {{"encode", in, "-o", out, "--revision", "e"}, 2, "--revision takes f, g, h or i"},
+      {{"encode", in, "-o", out, "--quality", "0"}, 2, "--quality takes a number from 1 to 100"},
+      {{"encode", in, "-o", out, "--display-option", "7"}, 2, "from 0 to 6"},
+      {{"encode", in, "-o", out, "--alpha", big}, 1, "size differs"},
+      {{"encode", in}, 2, "no output file"},
+  };
+  for (const Case& c : cases) {
+    const testing::ProgramResult r = RunVexa(c.arguments);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
 
