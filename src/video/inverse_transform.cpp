@@ -1,5 +1,6 @@
 #include "video/inverse_transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -121,6 +122,15 @@ const QuantTable& InterQuantTable(uint32_t q) {
 }
 
 void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results) {
+  // A block of its DC value alone, common in smooth pictures, passes both transforms unchanged.
+  int32_t ac = 0;
+  for (int n = 1; n < 64; ++n) ac |= block[n];
+  if (ac == 0) {
+    const uint32_t dc =
+        MulShift(static_cast<uint32_t>(block[0]), static_cast<uint32_t>(table.entry[0]), 11);
+    std::fill(results, results + 64, static_cast<int32_t>(dc + 127) >> 8);
+    return;
+  }
   // A column whose AC values are all zero transforms to its DC value in every row, so the
   // columns need no short path: every column goes through the same arithmetic.
   uint32_t d[8][8], w[8][8], o[8][8];
