@@ -105,7 +105,8 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     *found = best;
   };
 
-  // The best 8x8 coding of the block at (x, y), its type's bits in the cost.
+  // The best 8x8 coding of the block at (x, y), its type's bits in the cost; true when the
+  // block's source has not changed since the last frame, which makes it a copy.
   auto choose = [&](uint32_t x, uint32_t y, BlockChoice* best) {
     uint8_t block[64], prediction[64];
     LoadBlock(source, stride, x, y, block);
@@ -117,13 +118,18 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     // costlier candidates are not tried.
     const double closeEnough = 48 * lambda;
     Motion m{0, 0};
-    bool done = false;
+    bool done = false, unchanged = false;
     if (!settings.intraOnly) {
       BlockChoice copy;
       LoadBlock(ref, stride, x, y, prediction);
       chooser.Copy(block, prediction, 0, 0, 0, &copy);
       consider(copy);
-      done = copy.cost < closeEnough;
+      // Where the source has not changed, coding it again would only chase the last frame's
+      // loss at a cost in bits (and in decoding time).
+      uint8_t last[64];
+      if (!lastSource_.empty()) LoadBlock(lastSource_.data(), stride, x, y, last);
+      unchanged = !lastSource_.empty() && std::memcmp(last, block, 64) == 0;
+      done = unchanged || copy.cost < closeEnough;
       if (!done) {
         search(block, x, y, &m);
         if (m.dx != 0 || m.dy != 0) {
@@ -159,6 +165,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     }
     if (best->type == 5) intraDc = best->coefficients[0];
     if (best->type == 7) interDc = best->coefficients[0];
+    return unchanged;
   };
 
   // The best scaled coding of the 16x16 area at (x, y), or none when it cannot beat limit.
@@ -219,12 +226,13 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       area = Area{};
       const bool right = x + 8 < g_.width;
       double sum = 0;
+      bool unchanged = true;
       for (int b = 0; b < 4; ++b) {
         if (((b & 1) && !right) || ((b & 2) && !lower)) continue;
-        choose(x + 8 * (b & 1), y + 8 * (b >> 1), &area.blocks[b]);
+        unchanged = choose(x + 8 * (b & 1), y + 8 * (b >> 1), &area.blocks[b]) && unchanged;
         sum += area.blocks[b].cost;
       }
-      if (right && lower) {
+      if (right && lower && !unchanged) {
         chooseScaled(x, y, sum, &area.scaled);
         area.isScaled = area.scaled.cost < sum;
       }
@@ -268,6 +276,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
   }
   rates_.Learn(stats->types, stats->subtypes);
   motion_ = std::move(motion);
+  lastSource_.assign(source, source + uint64_t{stride} * g_.height);
   writer.ChooseTrees();
   return writer.Finish(bitstream, &stats->bits) && written;
 }
