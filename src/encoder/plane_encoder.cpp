@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "encoder/block_sad.h"
 #include "engine/movie_flags.h"
 
 namespace vexa {
@@ -17,15 +18,6 @@ void LoadBlock(const uint8_t* plane, uint32_t stride, uint32_t x, uint32_t y, ui
 
 void StoreBlock(const uint8_t* block, uint8_t* plane, uint32_t stride, uint32_t x, uint32_t y) {
   for (int j = 0; j < 8; ++j) std::memcpy(plane + (y + j) * stride + x, block + 8 * j, 8);
-}
-
-uint32_t Sad(const uint8_t* block, const uint8_t* plane, uint32_t stride) {
-  uint32_t sum = 0;
-  for (int j = 0; j < 8; ++j) {
-    const uint8_t* row = plane + j * stride;
-    for (int i = 0; i < 8; ++i) sum += static_cast<uint32_t>(std::abs(block[8 * j + i] - row[i]));
-  }
-  return sum;
 }
 
 bool ReadsReference(uint8_t type) {
@@ -69,7 +61,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
              sx + 8 <= g_.width && sy + 8 <= g_.height;
     };
     auto cost = [&](int32_t dx, int32_t dy) {
-      return Sad(block, ref + (y + dy) * stride + x + dx, stride) +
+      return BlockSad(block, ref + (y + dy) * stride + x + dx, stride) +
              motionLambda * OffsetBits(dx, dy);
     };
     Motion best{0, 0};
@@ -85,7 +77,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
         if (c < bestCost) bestCost = c, best = m;
       }
     }
-    for (int32_t step : {4, 2, 1, 1}) {
+    for (int32_t step : {4, 2, 1}) {
       bool moved = true;
       for (int round = 0; moved && round < 8; ++round) {
         moved = false;

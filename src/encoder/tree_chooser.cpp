@@ -51,7 +51,10 @@ ValueTree ChooseTree(const uint32_t counts[16]) {
           if (std::find(byCount, byCount + listed, v) == byCount + listed) tree.order[at++] = v;
         }
       }
-      const uint64_t bits = DataBits(tree, counts) + TreeHeaderBits(tree);
+      // An explicit list of `listed` symbols is at most that long (the shortest header form
+      // is written); only the full order needs its header measured.
+      const uint64_t header = listed == 0 ? TreeHeaderBits(tree) : 8 + 4 * listed;
+      const uint64_t bits = DataBits(tree, counts) + header;
       if (bits < bestBits) {
         best = tree;
         bestBits = bits;
