@@ -80,8 +80,7 @@ inline JpegFrames CompressAtPsnr(const std::vector<Picture>& pictures, double ps
   auto compress = [&](int quality) {
     JpegFrames j{quality, 0, 0, {}};
     for (const Picture& p : pictures) {
-      const unsigned char* planes[3] = {p.planes[0].data(), p.planes[1].data(),
-                                        p.planes[2].data()};
+      const unsigned char* planes[3] = {p.planes[0].data(), p.planes[1].data(), p.planes[2].data()};
       const int cw = static_cast<int>((p.width + 1) / 2);
       int strides[3] = {static_cast<int>(p.width), cw, cw};
       unsigned char* out = nullptr;
@@ -96,10 +95,9 @@ inline JpegFrames CompressAtPsnr(const std::vector<Picture>& pictures, double ps
                                          std::vector<uint8_t>(p.planes[2].size())};
       unsigned char* to[3] = {decoded[0].data(), decoded[1].data(), decoded[2].data()};
       tjDecompressToYUVPlanes(decompressor, j.images.back().data(), size, to,
-                              static_cast<int>(p.width), strides,
-                              static_cast<int>(p.height), 0);
-      j.psnr += LumaPsnr(decoded[0].data(), p.width, p.planes[0].data(), p.width, p.width,
-                         p.height);
+                              static_cast<int>(p.width), strides, static_cast<int>(p.height), 0);
+      j.psnr +=
+          LumaPsnr(decoded[0].data(), p.width, p.planes[0].data(), p.width, p.width, p.height);
     }
     j.psnr /= pictures.size();
     return j;

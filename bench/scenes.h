@@ -18,8 +18,7 @@ struct Picture {
   std::vector<uint8_t> planes[3];  // Y, Cb, Cr
   SourcePicture Source() const {
     const uint32_t cw = (width + 1) / 2;
-    return SourcePicture{{planes[0].data(), planes[1].data(), planes[2].data()},
-                         {width, cw, cw}};
+    return SourcePicture{{planes[0].data(), planes[1].data(), planes[2].data()}, {width, cw, cw}};
   }
 };
 
@@ -80,8 +79,8 @@ inline Photograph MakePhotograph(uint32_t size) {
 
 // A view of the photograph: its area from (left, top) at scale photograph pixels per picture
 // pixel, bilinear.
-inline Picture View(const Photograph& photo, uint32_t width, uint32_t height, float left,
-                    float top, float scale) {
+inline Picture View(const Photograph& photo, uint32_t width, uint32_t height, float left, float top,
+                    float scale) {
   Picture p{width, height, {}};
   const uint32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
   auto sample = [&](const std::vector<float>& c, float x, float y) {
@@ -105,8 +104,8 @@ inline Picture View(const Photograph& photo, uint32_t width, uint32_t height, fl
     p.planes[c].resize(size_t{cw} * ch);
     for (uint32_t y = 0; y < ch; ++y) {
       for (uint32_t x = 0; x < cw; ++x) {
-        p.planes[c][size_t{y} * cw + x] = sample(photo.channels[c], left + (2 * x + 0.5f) * scale,
-                                                 top + (2 * y + 0.5f) * scale);
+        p.planes[c][size_t{y} * cw + x] =
+            sample(photo.channels[c], left + (2 * x + 0.5f) * scale, top + (2 * y + 0.5f) * scale);
       }
     }
   }

@@ -17,8 +17,8 @@ namespace {
 constexpr uint32_t kFrames = 12;
 
 void SetRates(benchmark::State& state, uint32_t width, uint32_t height) {
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["Mpx/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * width * height / 1e6, benchmark::Counter::kIsRate);
 }
@@ -60,8 +60,8 @@ void Jpeg(benchmark::State& state, Stream stream, uint32_t width, uint32_t heigh
   uint32_t frame = 0;
   for (auto _ : state) {
     const std::vector<uint8_t>& image = jpeg.images[frame];
-    tjDecompressToYUVPlanes(decompressor, image.data(), image.size(), to,
-                            static_cast<int>(width), strides, static_cast<int>(height), 0);
+    tjDecompressToYUVPlanes(decompressor, image.data(), image.size(), to, static_cast<int>(width),
+                            strides, static_cast<int>(height), 0);
     frame = (frame + 1) % kFrames;
     benchmark::DoNotOptimize(planes[0].data());
   }

@@ -37,11 +37,12 @@ void PrintSizes() {
     for (Stream s : {Stream::kPan, Stream::kIntra}) {
       const EncodedStream& stream = GetStream(s, w, h, kFrames);
       const JpegFrames jpeg = CompressAtPsnr(stream.pictures, stream.psnr);
-      std::printf("  %-5s %4ux%-4u Vexa %.2f dB %8zu bytes/frame; JPEG q%d %.2f dB %8zu "
-                  "bytes/frame; size ratio %.2f\n",
-                  StreamName(s), w, h, stream.psnr, stream.bytes / kFrames, jpeg.quality,
-                  jpeg.psnr, jpeg.bytes / kFrames,
-                  static_cast<double>(stream.bytes) / static_cast<double>(jpeg.bytes));
+      std::printf(
+          "  %-5s %4ux%-4u Vexa %.2f dB %8zu bytes/frame; JPEG q%d %.2f dB %8zu "
+          "bytes/frame; size ratio %.2f\n",
+          StreamName(s), w, h, stream.psnr, stream.bytes / kFrames, jpeg.quality, jpeg.psnr,
+          jpeg.bytes / kFrames,
+          static_cast<double>(stream.bytes) / static_cast<double>(jpeg.bytes));
     }
   }
 }

@@ -178,8 +178,8 @@ void BlockChooser::Copy(const uint8_t* source, const uint8_t* prediction, uint8_
   Finish(source, type == 0 ? 0 : OffsetBits(dx, dy), out);
 }
 
-void BlockChooser::Residue(const uint8_t* source, const uint8_t* prediction, int32_t dx,
-                           int32_t dy, BlockChoice* out) {
+void BlockChooser::Residue(const uint8_t* source, const uint8_t* prediction, int32_t dx, int32_t dy,
+                           BlockChoice* out) {
   // Residues are coded bit plane by bit plane; dropping the low planes is the quantiser.
   const double step = std::sqrt(c_.lambda / 0.15);
   const int base = std::clamp(static_cast<int>(std::lround(std::log2(std::max(step, 1.0)))), 0, 6);

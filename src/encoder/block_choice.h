@@ -43,9 +43,9 @@ double OffsetBits(int32_t dx, int32_t dy);
 
 // What a block is coded with.
 struct BlockCoding {
-  double lambda;          // cost = squared error + lambda * bits
-  uint32_t quantiser;     // the base table; neighbours of it are tried too
-  uint8_t minColour;      // 1 where colour 0 cannot be coded
+  double lambda;       // cost = squared error + lambda * bits
+  uint32_t quantiser;  // the base table; neighbours of it are tried too
+  uint8_t minColour;   // 1 where colour 0 cannot be coded
   const RateModel* rates;
 };
 

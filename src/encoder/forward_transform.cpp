@@ -22,8 +22,8 @@ const Tables& GetTables() {
     for (int k = 0; k < 8; ++k) {
       scale[k] = k == 0 ? 1 : std::numbers::sqrt2 * std::cos(k * std::numbers::pi / 16);
       for (int x = 0; x < 8; ++x) {
-        t.cosine[k][x] = (k == 0 ? std::sqrt(0.125) : 0.5) *
-                         std::cos((2 * x + 1) * k * std::numbers::pi / 16);
+        t.cosine[k][x] =
+            (k == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * x + 1) * k * std::numbers::pi / 16);
       }
     }
     // An entry of a table is M * scale * scale * F * 4096, and one coded unit moves the

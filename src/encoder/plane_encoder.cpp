@@ -57,8 +57,8 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
   auto search = [&](const uint8_t* block, uint32_t x, uint32_t y, Motion* found) {
     auto valid = [&](int32_t dx, int32_t dy) {
       const int64_t sx = int64_t{x} + dx, sy = int64_t{y} + dy;
-      return std::abs(dx) <= 15 && std::abs(dy) <= 15 && sx >= 0 && sy >= 0 &&
-             sx + 8 <= g_.width && sy + 8 <= g_.height;
+      return std::abs(dx) <= 15 && std::abs(dy) <= 15 && sx >= 0 && sy >= 0 && sx + 8 <= g_.width &&
+             sy + 8 <= g_.height;
     };
     auto cost = [&](int32_t dx, int32_t dy) {
       return BlockSad(block, ref + (y + dy) * stride + x + dx, stride) +
@@ -95,6 +95,21 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       }
     }
     *found = best;
+  };
+
+  // The candidates that read no reference, on 8x8 samples, each given to consider.
+  auto tryOwn = [&](const uint8_t* samples, auto& consider, const BlockChoice* best) {
+    BlockChoice fill, pattern, run, raw, intra;
+    chooser.Fill(samples, &fill);
+    consider(fill);
+    chooser.Intra(samples, intraDc, &intra);
+    consider(intra);
+    chooser.Pattern(samples, &pattern);
+    consider(pattern);
+    chooser.Run(samples, best->cost, &run);
+    consider(run);
+    chooser.Raw(samples, &raw);
+    consider(raw);
   };
 
   // The best 8x8 coding of the block at (x, y), its type's bits in the cost; true when the
@@ -142,19 +157,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       }
     }
     motion[(y / 8) * columns_ + x / 8] = m;
-    if (!done) {
-      BlockChoice fill, pattern, run, raw, intra;
-      chooser.Fill(block, &fill);
-      consider(fill);
-      chooser.Intra(block, intraDc, &intra);
-      consider(intra);
-      chooser.Pattern(block, &pattern);
-      consider(pattern);
-      chooser.Run(block, best->cost, &run);
-      consider(run);
-      chooser.Raw(block, &raw);
-      consider(raw);
-    }
+    if (!done) tryOwn(block, consider, best);
     if (best->type == 5) intraDc = best->coefficients[0];
     if (best->type == 7) interDc = best->coefficients[0];
     return unchanged;
@@ -170,7 +173,8 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       }
     }
     uint8_t full[4][64];
-    for (int b = 0; b < 4; ++b) LoadBlock(source, stride, x + 8 * (b & 1), y + 8 * (b >> 1), full[b]);
+    for (int b = 0; b < 4; ++b)
+      LoadBlock(source, stride, x + 8 * (b & 1), y + 8 * (b >> 1), full[b]);
     auto error = [&](const uint8_t* source8) {
       for (int j = 0; j < 16; ++j) {
         for (int i = 0; i < 16; ++i) {
@@ -189,17 +193,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       c.cost = error(c.recon) + lambda * (c.bits + typeBits + rates_.subtypeBits[c.type]);
       if (c.cost < best->cost) *best = c;
     };
-    BlockChoice fill, pattern, run, raw, intra;
-    chooser.Fill(small, &fill);
-    consider(fill);
-    chooser.Intra(small, intraDc, &intra);
-    consider(intra);
-    chooser.Pattern(small, &pattern);
-    consider(pattern);
-    chooser.Run(small, best->cost, &run);
-    consider(run);
-    chooser.Raw(small, &raw);
-    consider(raw);
+    tryOwn(small, consider, best);
     if (best->type == 5) intraDc = best->coefficients[0];
   };
 

@@ -46,7 +46,7 @@ class PlaneEncoder {
 
   PlaneGeometry g_;
   uint32_t columns_, bandCount_;
-  std::vector<Motion> motion_;  // per block, of the last frame
+  std::vector<Motion> motion_;       // per block, of the last frame
   std::vector<uint8_t> lastSource_;  // the last frame's source, empty before the first
   RateModel rates_;
 };

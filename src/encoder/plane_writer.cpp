@@ -42,11 +42,15 @@ void PlaneWriter::Raw(const uint8_t* samples) {
 
 void PlaneWriter::Run(const uint8_t* samples, uint32_t scan) {
   bits().WriteBits(scan, 4);
-  SegmentRuns(samples, scan, [&](uint32_t at, uint32_t length, bool same) {
-    bits().WriteBit(same);
-    Take(kRunLengths, static_cast<int32_t>(length - 1));
-    for (uint32_t k = 0; k < (same ? 1 : length); ++k) Take(kColours, samples[kRunScans[scan][at + k]]);
-  }, [&](uint32_t last) { Take(kColours, samples[kRunScans[scan][last]]); });
+  SegmentRuns(
+      samples, scan,
+      [&](uint32_t at, uint32_t length, bool same) {
+        bits().WriteBit(same);
+        Take(kRunLengths, static_cast<int32_t>(length - 1));
+        for (uint32_t k = 0; k < (same ? 1 : length); ++k)
+          Take(kColours, samples[kRunScans[scan][at + k]]);
+      },
+      [&](uint32_t last) { Take(kColours, samples[kRunScans[scan][last]]); });
 }
 
 bool PlaneWriter::Residue(const int8_t* residue) {
@@ -121,7 +125,8 @@ size_t PlaneWriter::ChunkBands(uint32_t id, size_t band) const {
 bool PlaneWriter::Write(BitWriter& out, ChunkCoder& coder, Bits* bits) const {
   bool written = WriteValueTree(out, coder.trees[kBlockTypes]) &&
                  WriteValueTree(out, coder.trees[kScaledSubtypes]);
-  for (const ValueTree& tree : coder.highNibbleTrees) written = written && WriteValueTree(out, tree);
+  for (const ValueTree& tree : coder.highNibbleTrees)
+    written = written && WriteValueTree(out, tree);
   for (BundleId id : {kColours, kPatternRows, kOffsetsX, kOffsetsY, kRunLengths}) {
     written = written && WriteValueTree(out, coder.trees[id]);
   }
@@ -143,8 +148,8 @@ bool PlaneWriter::Write(BitWriter& out, ChunkCoder& coder, Bits* bits) const {
         if (!values.empty()) chunkEnd[id] = next + 1;
       }
       const uint64_t before = out.bitCount();
-      written = chunk.size() <= capacity_[id] &&
-                WriteChunk(out, coder, static_cast<BundleId>(id), chunk);
+      written =
+          chunk.size() <= capacity_[id] && WriteChunk(out, coder, static_cast<BundleId>(id), chunk);
       if (bits != nullptr) bits->bundles[id] += out.bitCount() - before;
       finished[id] = chunk.empty();
     }

@@ -53,8 +53,8 @@ void AddStats(const PlaneStats& plane, VideoStats* stats) {
 VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings) : settings_(settings) {
   const uint32_t chromaWidth = ((settings.width + 1) / 2 + 7) & ~7u;
   const uint32_t chromaHeight = ((settings.height + 1) / 2 + 7) & ~7u;
-  layout_ = ComputePlaneSetLayout(settings.width, settings.height, 2 * chromaWidth,
-                                  2 * chromaHeight);
+  layout_ =
+      ComputePlaneSetLayout(settings.width, settings.height, 2 * chromaWidth, 2 * chromaHeight);
   const uint64_t lumaBytes = uint64_t{layout_.luma.stride} * layout_.luma.rows;
   source_.assign(layout_.bytes, 0);
   for (int i = 0; i < 2; ++i) {
@@ -131,8 +131,8 @@ bool VideoEncoder::EncodePlanes(bool intraOnly, std::vector<uint8_t>* planes, Pl
 bool VideoEncoder::EncodeFrame(const SourcePicture& picture, std::vector<uint8_t>* packet,
                                bool* keyFrame) {
   LoadSource(picture);
-  const bool forced =
-      stats_.frames == 0 || (settings_.keyInterval > 0 && stats_.frames % settings_.keyInterval == 0);
+  const bool forced = stats_.frames == 0 ||
+                      (settings_.keyInterval > 0 && stats_.frames % settings_.keyInterval == 0);
   std::vector<uint8_t> planes[kPlaneCount];
   PlaneStats stats[kPlaneCount];
   if (!EncodePlanes(forced, planes, stats)) return false;

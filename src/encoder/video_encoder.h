@@ -17,7 +17,7 @@ inline constexpr uint32_t kDefaultKeyInterval = 300;
 struct VideoEncoderSettings {
   char revision = 'i';  // 'f' to 'i'
   uint32_t width = 0, height = 0;
-  uint32_t quality = kDefaultQuality;  // 1 (smallest) to 100 (best)
+  uint32_t quality = kDefaultQuality;          // 1 (smallest) to 100 (best)
   uint32_t keyInterval = kDefaultKeyInterval;  // frames from one key frame to the next
   bool alpha = false;
   bool gray = false;

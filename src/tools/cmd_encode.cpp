@@ -18,12 +18,12 @@ namespace vexa::tools {
 
 namespace {
 
-constexpr const char* kTypeNames[10] = {"copy", "scaled", "motion copy", "run",
-                                        "motion with residue", "intra DCT", "fill",
-                                        "inter DCT", "pattern", "raw"};
+constexpr const char* kTypeNames[10] = {
+    "copy",      "scaled", "motion copy", "run",     "motion with residue",
+    "intra DCT", "fill",   "inter DCT",   "pattern", "raw"};
 constexpr const char* kBundleNames[kBundleCount] = {
-    "block types", "scaled subtypes", "colours", "pattern rows", "offsets x",
-    "offsets y", "intra DC", "inter DC", "run lengths"};
+    "block types", "scaled subtypes", "colours",  "pattern rows", "offsets x",
+    "offsets y",   "intra DC",        "inter DC", "run lengths"};
 
 struct InputFile {
   FILE* file = nullptr;
@@ -101,7 +101,8 @@ void PrintStats(const VideoStats& stats) {
     std::printf("  %-22s %llu\n", kBundleNames[b],
                 static_cast<unsigned long long>(stats.bits.bundles[b]));
   }
-  std::printf("  %-22s %llu\n", "at the blocks", static_cast<unsigned long long>(stats.bits.blocks));
+  std::printf("  %-22s %llu\n", "at the blocks",
+              static_cast<unsigned long long>(stats.bits.blocks));
 }
 
 int RunEncode(const std::vector<std::string>& arguments) {
@@ -215,8 +216,8 @@ int RunEncode(const std::vector<std::string>& arguments) {
     }
     bool key = false;
     if (!encoder.EncodeFrame(picture, &packet, &key)) {
-      return Fail(inPath, "frame " + std::to_string(writer.frameCount() + 1) +
-                              " cannot be encoded");
+      return Fail(inPath,
+                  "frame " + std::to_string(writer.frameCount() + 1) + " cannot be encoded");
     }
     if (!writer.AddFrame({}, packet, key, &error)) return Fail(outPath, error);
     progress.Update(writer.frameCount());

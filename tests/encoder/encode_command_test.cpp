@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -66,12 +66,24 @@ std::vector<std::vector<std::vector<uint8_t>>> EveryTypeFrames(uint32_t w, uint3
       const uint32_t u = half ? x / 2 : x, v = half ? y / 2 : y;
       int value = 0;
       switch (tile / 2 % 6) {
-        case 0: value = u / 8 % 2 ? 90 : 150; break;                   // flat
-        case 1: value = ((u * 7 + v * 13) % 11 < 5) ? 40 : 210; break; // two colours
-        case 2: value = ((u + v / 3) / 5 % 3) * 70 + 30; break;        // runs of three colours
-        case 3: value = 40 + noise(180); break;                        // noise
-        case 4: value = 100 + (u * 5 + v * 3) % 40 + (u * v) % 7; break;  // texture
-        default: value = 60 + static_cast<int>(u + v); break;         // smooth
+        case 0:
+          value = u / 8 % 2 ? 90 : 150;
+          break;  // flat
+        case 1:
+          value = ((u * 7 + v * 13) % 11 < 5) ? 40 : 210;
+          break;  // two colours
+        case 2:
+          value = ((u + v / 3) / 5 % 3) * 70 + 30;
+          break;  // runs of three colours
+        case 3:
+          value = 40 + noise(180);
+          break;  // noise
+        case 4:
+          value = 100 + (u * 5 + v * 3) % 40 + (u * v) % 7;
+          break;  // texture
+        default:
+          value = 60 + static_cast<int>(u + v);
+          break;  // smooth
       }
       base[size_t{y} * w + x] = static_cast<uint8_t>(value);
     }
@@ -83,7 +95,8 @@ std::vector<std::vector<std::vector<uint8_t>>> EveryTypeFrames(uint32_t w, uint3
       if (y >= h / 2 && y < 3 * h / 4) next[size_t{y} * w + x] = base[size_t{sy} * w + sx];
       if (y >= 3 * h / 4) {
         const int moved = base[size_t{sy} * w + sx];
-        const int change = x < w / 2 ? (x % 13 == 0 && y % 5 == 0 ? 9 : 0) : static_cast<int>(x / 8);
+        const int change =
+            x < w / 2 ? (x % 13 == 0 && y % 5 == 0 ? 9 : 0) : static_cast<int>(x / 8);
         next[size_t{y} * w + x] = static_cast<uint8_t>(std::clamp(moved + change, 0, 255));
       }
     }
@@ -169,7 +182,8 @@ std::vector<std::vector<uint8_t>> DecodeFirstFrame(const std::string& vxa, const
 int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   EXPECT_EQ(a.size(), b.size());
   int most = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    most = std::max(most, std::abs(a[i] - b[i]));
   return most;
 }
 
@@ -177,8 +191,8 @@ TEST_F(EncodeCommand, TakesEveryColourSpaceItReads) {
   struct Case {
     const char* space;
     bool gray;  // the decoded chroma must be 128
-  } cases[] = {{"420jpeg", false}, {"420paldv", false}, {"420mpeg2", false}, {"444", false},
-               {"mono", true}};
+  } cases[] = {
+      {"420jpeg", false}, {"420paldv", false}, {"420mpeg2", false}, {"444", false}, {"mono", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.space);
     Y4mFormat format;
@@ -191,8 +205,8 @@ TEST_F(EncodeCommand, TakesEveryColourSpaceItReads) {
     const testing::ProgramResult r = RunVexa({"encode", in, "-o", out, "--quality", "90"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Y4mFormat decodedFormat;
-    const auto decoded = DecodeFirstFrame(out, Path(std::string("back.") + c.space + ".y4m"),
-                                          &decodedFormat);
+    const auto decoded =
+        DecodeFirstFrame(out, Path(std::string("back.") + c.space + ".y4m"), &decodedFormat);
     EXPECT_EQ(decodedFormat.width, 50u);
     EXPECT_LE(MaxDifference(decoded[0], frame[0]), 6);
     Y4mFormat halfFormat = format;

@@ -57,11 +57,11 @@ Clip MakeClip(uint32_t w, uint32_t h, uint32_t frames, uint32_t seed) {
 
 SourcePicture Picture(const Clip& clip, uint32_t frame) {
   const uint32_t cw = (clip.width + 1) / 2;
-  SourcePicture p{{clip.planes[0][frame].data(), clip.planes[1][frame].data(),
-                   clip.planes[2][frame].data()},
-                  {clip.width, cw, cw},
-                  clip.planes[3][frame].data(),
-                  clip.width};
+  SourcePicture p{
+      {clip.planes[0][frame].data(), clip.planes[1][frame].data(), clip.planes[2][frame].data()},
+      {clip.width, cw, cw},
+      clip.planes[3][frame].data(),
+      clip.width};
   return p;
 }
 
