@@ -134,9 +134,11 @@ void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* re
   // A column whose AC values are all zero transforms to its DC value in every row, so the
   // columns need no short path: every column goes through the same arithmetic.
   uint32_t d[8][8], w[8][8], o[8][8];
-  for (int n = 0; n < 64; ++n) {
-    d[n / 8][n % 8] =
-        MulShift(static_cast<uint32_t>(block[n]), static_cast<uint32_t>(table.entry[n]), 11);
+  for (int i = 0; i < 8; ++i) {  // row by row, which the compiler vectorises
+    for (int j = 0; j < 8; ++j) {
+      d[i][j] = MulShift(static_cast<uint32_t>(block[8 * i + j]),
+                         static_cast<uint32_t>(table.entry[8 * i + j]), 11);
+    }
   }
   Transform8Lanes(d, w);  // columns: lane j is column j
   for (int i = 0; i < 8; ++i) {
