@@ -11,7 +11,7 @@ namespace vexa {
 namespace {
 
 struct Tables {
-  double cosine[8][8];  // [frequency][sample], with the orthonormal scale
+  float basis[8][8];  // [sample][frequency], with the orthonormal scale
   double step[2][16][64];
 };
 
@@ -22,8 +22,8 @@ const Tables& GetTables() {
     for (int k = 0; k < 8; ++k) {
       scale[k] = k == 0 ? 1 : std::numbers::sqrt2 * std::cos(k * std::numbers::pi / 16);
       for (int x = 0; x < 8; ++x) {
-        t.cosine[k][x] =
-            (k == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * x + 1) * k * std::numbers::pi / 16);
+        t.basis[x][k] = static_cast<float>((k == 0 ? std::sqrt(0.125) : 0.5) *
+                                           std::cos((2 * x + 1) * k * std::numbers::pi / 16));
       }
     }
     // An entry of a table is M * scale * scale * F * 4096, and one coded unit moves the
@@ -44,22 +44,23 @@ const Tables& GetTables() {
 }  // namespace
 
 void ForwardTransform(const int32_t* values, double* coefficients) {
+  // Single precision with the frequencies innermost, so that both passes vectorise four wide;
+  // it is ample for choosing coded values.
   const Tables& t = GetTables();
-  double rows[64];
+  float rows[8][8] = {}, columns[8][8] = {};
   for (int y = 0; y < 8; ++y) {
-    for (int k = 0; k < 8; ++k) {
-      double sum = 0;
-      for (int x = 0; x < 8; ++x) sum += t.cosine[k][x] * values[8 * y + x];
-      rows[8 * y + k] = sum;
+    for (int x = 0; x < 8; ++x) {
+      const auto v = static_cast<float>(values[8 * y + x]);
+      for (int k = 0; k < 8; ++k) rows[y][k] += t.basis[x][k] * v;
     }
   }
-  for (int k = 0; k < 8; ++k) {
+  for (int y = 0; y < 8; ++y) {
     for (int u = 0; u < 8; ++u) {
-      double sum = 0;
-      for (int y = 0; y < 8; ++y) sum += t.cosine[u][y] * rows[8 * y + k];
-      coefficients[8 * u + k] = sum;
+      const float b = t.basis[y][u];
+      for (int k = 0; k < 8; ++k) columns[u][k] += b * rows[y][k];
     }
   }
+  for (int n = 0; n < 64; ++n) coefficients[n] = columns[n / 8][n % 8];
 }
 
 double QuantStep(bool intra, uint32_t q, uint32_t n) {
