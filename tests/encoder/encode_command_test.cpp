@@ -52,6 +52,14 @@ class EncodeCommand : public ::testing::Test {
   std::vector<std::string> paths_;
 };
 
+Y4mFormat Format(uint32_t width, uint32_t height, const std::string& colourSpace) {
+  Y4mFormat format;
+  format.width = width;
+  format.height = height;
+  format.colourSpace = colourSpace;
+  return format;
+}
+
 // Content with a use for every block type: tiles of flat colour, two-colour patterns, few-
 // colour runs, noise and smooth texture, at full and at half resolution (each sample a 2x2
 // square); the second frame keeps some tiles, moves others and changes some a little.
@@ -127,10 +135,7 @@ std::map<std::string, uint64_t> ParseStats(const std::string& text) {
 }
 
 TEST_F(EncodeCommand, StatsShowEveryBlockTypeAndScaledSubtype) {
-  Y4mFormat format;
-  format.width = 384;
-  format.height = 128;
-  format.colourSpace = "420";
+  const Y4mFormat format = Format(384, 128, "420");
   const std::string in = WriteY4m("types.y4m", format, EveryTypeFrames(384, 128));
   const std::string out = Path("types.vxa");
   const testing::ProgramResult r = RunVexa({"encode", in, "-o", out, "--quality", "95", "--stats"});
@@ -195,10 +200,7 @@ TEST_F(EncodeCommand, TakesEveryColourSpaceItReads) {
       {"420jpeg", false}, {"420paldv", false}, {"420mpeg2", false}, {"444", false}, {"mono", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.space);
-    Y4mFormat format;
-    format.width = 50;
-    format.height = 34;
-    format.colourSpace = c.space;
+    const Y4mFormat format = Format(50, 34, c.space);
     const std::vector<std::vector<uint8_t>> frame = SmoothFrame(format, 0);
     const std::string in = WriteY4m(std::string("space.") + c.space + ".y4m", format, {frame});
     const std::string out = Path(std::string("space.") + c.space + ".vxa");
@@ -223,10 +225,7 @@ TEST_F(EncodeCommand, TakesEveryColourSpaceItReads) {
 }
 
 TEST_F(EncodeCommand, WritesTheHeaderItIsAskedFor) {
-  Y4mFormat format;
-  format.width = 40;
-  format.height = 24;
-  format.colourSpace = "420";
+  const Y4mFormat format = Format(40, 24, "420");
   const std::string in = WriteY4m("header.y4m", format, {SmoothFrame(format, 0)});
   const std::string alpha = WriteY4m("alpha.y4m", format, {SmoothFrame(format, 1)});
   const std::string out = Path("header.vxa");
@@ -246,10 +245,7 @@ TEST_F(EncodeCommand, WritesTheHeaderItIsAskedFor) {
 }
 
 TEST_F(EncodeCommand, RefusesWhatItCannotEncode) {
-  Y4mFormat format;
-  format.width = 16;
-  format.height = 16;
-  format.colourSpace = "420";
+  const Y4mFormat format = Format(16, 16, "420");
   const std::string in = WriteY4m("refused.y4m", format, {SmoothFrame(format, 0)});
   const std::string out = Path("refused.vxa");
   const std::string y422 = Path("refused.422.y4m");
