@@ -18,6 +18,10 @@ class BitWriter {
     for (; n > 0; n -= n > 32 ? 32 : n) WriteBits(0, n > 32 ? 32 : static_cast<uint32_t>(n));
   }
   void Append(const BitWriter& other);
+  void Clear() {
+    words_.clear();
+    pending_ = pendingBits_ = 0;
+  }
   uint64_t bitCount() const { return uint64_t{32} * words_.size() + pendingBits_; }
   // Whole words; the bits of the last one that were not written are 0.
   std::vector<uint8_t> Bytes() const;

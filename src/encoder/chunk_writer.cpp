@@ -19,7 +19,16 @@ void WriteSigned(BitWriter& out, int32_t value, uint32_t bits) {
   if (value != 0) out.WriteBit(value < 0);
 }
 
-bool WriteTypes(BitWriter& out, const ValueTree& tree, const std::vector<int32_t>& values) {
+// A symbol through tree number index (a bundle, or kBundleCount + a high nibble).
+void Put(BitWriter& out, const ChunkCoder& coder, uint32_t index, uint32_t symbol) {
+  const ValueTree& tree =
+      index < kBundleCount ? coder.trees[index] : coder.highNibbleTrees[index - kBundleCount];
+  WriteSymbol(out, tree, symbol);
+  if (coder.counts != nullptr) ++coder.counts->tree[index][symbol];
+}
+
+bool WriteTypes(BitWriter& out, const ChunkCoder& coder, BundleId id,
+                const std::vector<int32_t>& values) {
   size_t i = 0;
   int32_t last = 0;
   while (i < values.size()) {
@@ -27,13 +36,13 @@ bool WriteTypes(BitWriter& out, const ValueTree& tree, const std::vector<int32_t
     while (i + run < values.size() && values[i + run] == last) ++run;
     if (run >= 4) {
       const uint32_t repeat = run >= 32 ? 32 : run >= 12 ? 12 : run >= 8 ? 8 : 4;
-      WriteSymbol(out, tree, repeat == 32 ? 15 : 11 + repeat / 4);
+      Put(out, coder, id, repeat == 32 ? 15 : 11 + repeat / 4);
       i += repeat;
       continue;
     }
     if (values[i] < 0 || values[i] >= 12) return false;
     last = values[i++];
-    WriteSymbol(out, tree, static_cast<uint32_t>(last));
+    Put(out, coder, id, static_cast<uint32_t>(last));
   }
   return true;
 }
@@ -44,9 +53,9 @@ bool WriteColour(BitWriter& out, ChunkCoder& coder, int32_t colour) {
     if (colour == 0) return false;
     v = colour >= 128 ? colour - 128 : 256 - colour;
   }
-  WriteSymbol(out, coder.highNibbleTrees[coder.previousHighNibble], v >> 4);
+  Put(out, coder, kBundleCount + coder.previousHighNibble, v >> 4);
   coder.previousHighNibble = v >> 4;
-  WriteSymbol(out, coder.trees[kColours], v & 15);
+  Put(out, coder, kColours, v & 15);
   return true;
 }
 
@@ -95,7 +104,6 @@ bool WriteChunk(BitWriter& out, ChunkCoder& coder, BundleId id,
   if (values.size() >= (size_t{1} << coder.countWidth[id])) return false;
   out.WriteBits(static_cast<uint32_t>(values.size()), coder.countWidth[id]);
   if (values.empty()) return true;
-  const ValueTree& tree = coder.trees[id];
   const bool fill = AllSame(values);
   switch (id) {
     case kBlockTypes:
@@ -107,10 +115,10 @@ bool WriteChunk(BitWriter& out, ChunkCoder& coder, BundleId id,
         return true;
       }
       if (id == kRunLengths) {
-        for (const int32_t v : values) WriteSymbol(out, tree, static_cast<uint32_t>(v));
+        for (const int32_t v : values) Put(out, coder, id, static_cast<uint32_t>(v));
         return true;
       }
-      return WriteTypes(out, tree, values);
+      return WriteTypes(out, coder, id, values);
     case kColours:
       out.WriteBit(fill);
       if (fill) return WriteColour(out, coder, values[0]);
@@ -120,8 +128,8 @@ bool WriteChunk(BitWriter& out, ChunkCoder& coder, BundleId id,
       return true;
     case kPatternRows:
       for (const int32_t v : values) {
-        WriteSymbol(out, tree, static_cast<uint32_t>(v) & 15);
-        WriteSymbol(out, tree, static_cast<uint32_t>(v) >> 4 & 15);
+        Put(out, coder, id, static_cast<uint32_t>(v) & 15);
+        Put(out, coder, id, static_cast<uint32_t>(v) >> 4 & 15);
       }
       return true;
     case kOffsetsX:
@@ -132,7 +140,7 @@ bool WriteChunk(BitWriter& out, ChunkCoder& coder, BundleId id,
         return true;
       }
       for (const int32_t v : values) {
-        WriteSymbol(out, tree, static_cast<uint32_t>(std::abs(v)));
+        Put(out, coder, id, static_cast<uint32_t>(std::abs(v)));
         if (v != 0) out.WriteBit(v < 0);
       }
       return true;

@@ -9,6 +9,12 @@
 
 namespace vexa {
 
+// How often each tree's symbols were written: the bundles' own trees, then the sixteen
+// high-nibble trees of the colours.
+struct SymbolCounts {
+  uint32_t tree[kBundleCount + 16][16];
+};
+
 // What the chunks of one plane are written with; the previous high nibble runs on from chunk
 // to chunk as in the decoder.
 struct ChunkCoder {
@@ -17,6 +23,7 @@ struct ChunkCoder {
   uint32_t previousHighNibble = 0;
   bool olderColours = false;  // the sign-and-magnitude colours of the revisions before i
   uint32_t countWidth[kBundleCount];
+  SymbolCounts* counts = nullptr;  // when set, every symbol written is counted
 };
 
 // A coder with identity trees of code 0 for a plane of decodedWidth.

@@ -10,9 +10,17 @@ namespace vexa {
 
 namespace {
 
+// Counts the bits it is given instead of keeping them.
+struct BitCounter {
+  uint64_t bits = 0;
+  void WriteBit(uint32_t) { ++bits; }
+  void WriteBits(uint32_t, uint32_t n) { bits += n; }
+};
+
 // Decides each bit from the magnitudes (coded order) still to be coded, and writes it.
+template <class Out>
 struct SignificanceWriter {
-  BitWriter& out;
+  Out& out;
   uint32_t magnitude[64];
   bool coded[64];
   uint32_t threshold;
@@ -31,18 +39,19 @@ struct SignificanceWriter {
   }
 };
 
-struct CoefficientWriter : SignificanceWriter {
+template <class Out>
+struct CoefficientWriter : SignificanceWriter<Out> {
   bool negative[64];
   uint32_t pass;
   bool Value(uint32_t p) {
-    coded[p] = true;
-    out.WriteBits(magnitude[p], pass);  // below the top bit
-    out.WriteBit(negative[p]);
+    this->coded[p] = true;
+    this->out.WriteBits(this->magnitude[p], pass);  // below the top bit
+    this->out.WriteBit(negative[p]);
     return true;
   }
 };
 
-struct ResidueWriter : SignificanceWriter {
+struct ResidueWriter : SignificanceWriter<BitWriter> {
   bool negative[64];
   uint8_t significant[64];
   uint32_t significantCount;
@@ -65,10 +74,9 @@ struct ResidueWriter : SignificanceWriter {
   }
 };
 
-}  // namespace
-
-bool WriteCoefficients(BitWriter& out, const int16_t* block) {
-  CoefficientWriter writer{{out, {}, {}, 0}, {}, 0};
+template <class Out>
+bool CodeCoefficients(Out& out, const int16_t* block) {
+  CoefficientWriter<Out> writer{{out, {}, {}, 0}, {}, 0};
   uint32_t largest = 0;
   for (uint32_t p = 1; p < 64; ++p) {
     const int32_t value = block[kCodedOrder[p]];
@@ -88,6 +96,18 @@ bool WriteCoefficients(BitWriter& out, const int16_t* block) {
     list.Scan(writer);
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteCoefficients(BitWriter& out, const int16_t* block) {
+  return CodeCoefficients(out, block);
+}
+
+uint32_t CoefficientBits(const int16_t* block) {
+  BitCounter counter;
+  CodeCoefficients(counter, block);
+  return static_cast<uint32_t>(counter.bits);
 }
 
 bool WriteResidueBlock(BitWriter& out, const int8_t* residue) {

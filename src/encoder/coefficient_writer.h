@@ -10,6 +10,8 @@ namespace vexa {
 
 // The 63 AC values of block (natural order; block[0] is not written). False for -32768.
 bool WriteCoefficients(BitWriter& out, const int16_t* block);
+// The bits WriteCoefficients writes for block.
+uint32_t CoefficientBits(const int16_t* block);
 
 // What a motion block with residue reads at the block: the 7-bit limit, then the residue
 // (natural order, -127..127). False when it needs more than 128 events or holds -128.

@@ -7,8 +7,31 @@
 
 #include "encoder/bit_writer.h"
 #include "encoder/chunk_writer.h"
+#include "video/plane_decoder.h"
 
 namespace vexa {
+
+// The runs a run block codes samples (natural order) with along scan: run(at, length, same)
+// for each, a run of one colour where two neighbours agree, else a run of single colours up to
+// the next such pair; then last(63) when the runs end at the last position.
+template <class RunVisit, class LastVisit>
+void SegmentRuns(const uint8_t* samples, uint32_t scan, RunVisit run, LastVisit last) {
+  const uint8_t* order = kRunScans[scan];
+  auto at = [&](uint32_t k) { return samples[order[k]]; };
+  uint32_t i = 0;
+  while (i < 63) {
+    uint32_t r = 1;
+    const bool same = at(i) == at(i + 1);
+    if (same) {
+      while (r < 16 && i + r < 64 && at(i + r) == at(i)) ++r;
+    } else {
+      while (r < 16 && i + r < 63 && at(i + r) != at(i + r + 1)) ++r;
+    }
+    run(i, r, same);
+    i += r;
+  }
+  if (i == 63) last(63);
+}
 
 class PlaneWriter {
  public:
@@ -40,10 +63,22 @@ class PlaneWriter {
   bool IntraDct(const int16_t* coefficients, uint32_t q);
   bool InterDct(const int16_t* coefficients, uint32_t q);
 
+  // Sets every tree to the one that codes this plane's symbols in the fewest bits.
+  void ChooseTrees();
+
+  // Where a plane's bits went.
+  struct Bits {
+    uint64_t trees = 0;
+    uint64_t bundles[kBundleCount] = {};  // chunks
+    uint64_t blocks = 0;                  // read at the blocks
+  };
   // The whole bitstream (whole words); false when a tree or chunk cannot be written.
-  bool Finish(std::vector<uint8_t>* bitstream);
+  bool Finish(std::vector<uint8_t>* bitstream, Bits* bits = nullptr);
 
  private:
+  bool Write(BitWriter& out, ChunkCoder& coder, Bits* bits) const;
+  size_t ChunkBands(uint32_t id, size_t band) const;
+
   struct Band {
     std::vector<int32_t> values[kBundleCount];
     BitWriter bits;

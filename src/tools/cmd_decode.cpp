@@ -1,4 +1,3 @@
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "tools/decimal.h"
 #include "tools/decode_pixels.h"
 #include "tools/mapped_file.h"
+#include "tools/progress.h"
 #include "video/video_frame.h"
 
 namespace vexa::tools {
@@ -190,28 +190,6 @@ const OutputOption kOutputOptions[] = {
        return std::make_unique<WavOutput>(f, settings);
      },
      0, 0, nullptr},
-};
-
-class Progress {
- public:
-  explicit Progress(uint32_t frames) : frames_(frames), shown_(isatty(STDERR_FILENO) == 1) {}
-  void Update(uint32_t done) {
-    if (!shown_) return;
-    const uint32_t filled = static_cast<uint32_t>(uint64_t{done} * kWidth / frames_);
-    std::fprintf(stderr, "\r[%.*s%*s] %u/%u frames", static_cast<int>(filled), kBar,
-                 static_cast<int>(kWidth - filled), "", done, frames_);
-    if (done == frames_) std::fputc('\n', stderr);
-  }
-  // A message on a line of its own.
-  void Say(const std::string& message) {
-    std::fprintf(stderr, "%s%s\n", shown_ ? "\r\x1b[K" : "", message.c_str());
-  }
-
- private:
-  static constexpr uint32_t kWidth = 40;
-  static constexpr const char* kBar = "########################################";
-  uint32_t frames_;
-  bool shown_;
 };
 
 // An output file: a path, or standard output for "-".

@@ -10,7 +10,8 @@ namespace vexa::tools {
 
 namespace {
 
-const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kOptionsCommand, &kRunCommand};
+const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kEncodeCommand,
+                                    &kOptionsCommand, &kRunCommand};
 
 void PrintOverview(FILE* out) {
   std::fprintf(out,

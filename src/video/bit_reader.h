@@ -58,8 +58,17 @@ inline uint32_t ReadBits(BitReader& reader, uint32_t n) {
   return value;
 }
 
+// ReadBits of one bit. The buffer holds no bits above count, so an empty one is 0 and the word
+// loaded becomes the buffer.
 inline uint32_t ReadBit(BitReader& reader) {
-  return ReadBits(reader, 1);
+  if (reader.count == 0) {
+    reader.buffer = LoadWord(reader);
+    reader.count = 32;
+  }
+  const uint32_t bit = reader.buffer & 1;
+  reader.buffer >>= 1;
+  --reader.count;
+  return bit;
 }
 
 // The next m bits (1 <= m <= 15) without consuming them.

@@ -1,5 +1,6 @@
 #include "video/inverse_transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -121,12 +122,23 @@ const QuantTable& InterQuantTable(uint32_t q) {
 }
 
 void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results) {
+  // A block of its DC value alone, common in smooth pictures, passes both transforms unchanged.
+  int32_t ac = 0;
+  for (int n = 1; n < 64; ++n) ac |= block[n];
+  if (ac == 0) {
+    const uint32_t dc =
+        MulShift(static_cast<uint32_t>(block[0]), static_cast<uint32_t>(table.entry[0]), 11);
+    std::fill(results, results + 64, static_cast<int32_t>(dc + 127) >> 8);
+    return;
+  }
   // A column whose AC values are all zero transforms to its DC value in every row, so the
   // columns need no short path: every column goes through the same arithmetic.
   uint32_t d[8][8], w[8][8], o[8][8];
-  for (int n = 0; n < 64; ++n) {
-    d[n / 8][n % 8] =
-        MulShift(static_cast<uint32_t>(block[n]), static_cast<uint32_t>(table.entry[n]), 11);
+  for (int i = 0; i < 8; ++i) {  // row by row, which the compiler vectorises
+    for (int j = 0; j < 8; ++j) {
+      d[i][j] = MulShift(static_cast<uint32_t>(block[8 * i + j]),
+                         static_cast<uint32_t>(table.entry[8 * i + j]), 11);
+    }
   }
   Transform8Lanes(d, w);  // columns: lane j is column j
   for (int i = 0; i < 8; ++i) {

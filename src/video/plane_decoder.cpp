@@ -157,8 +157,12 @@ void PlaneDecoder::CopyRun() {
   while (blocks <= room && types.bytes[types.read + blocks - 1] == 0) ++blocks;
   types.read += blocks - 1;
   uint8_t* to = At(x_, y_);
-  for (int j = 0; j < 8; ++j) {
-    std::memmove(to + j * g_.stride, ref_ + (to - dest_) + j * g_.stride, 8 * blocks);
+  if (8 * blocks == g_.stride) {  // whole rows: one stretch of bytes
+    std::memmove(to, ref_ + (to - dest_), 8 * g_.stride);
+  } else {
+    for (int j = 0; j < 8; ++j) {
+      std::memmove(to + j * g_.stride, ref_ + (to - dest_) + j * g_.stride, 8 * blocks);
+    }
   }
   x_ += 8 * blocks;
   q_ += g_.kind * blocks;

@@ -1,0 +1,268 @@
+#include "encoder/block_choice.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "encoder/coefficient_writer.h"
+#include "encoder/forward_transform.h"
+#include "encoder/plane_writer.h"
+#include "video/inverse_transform.h"
+
+namespace vexa {
+
+namespace {
+
+double DcBits(int32_t dc, int32_t previous) {
+  return 1.5 + std::bit_width(static_cast<uint32_t>(std::abs(dc - previous)));
+}
+
+// The tables tried around the base one.
+constexpr int kQuantiserSteps[] = {0, 2};
+
+}  // namespace
+
+RateModel::RateModel() {
+  std::fill(typeBits, typeBits + 10, 3.0);
+  std::fill(subtypeBits, subtypeBits + 10, 2.5);
+}
+
+void RateModel::Learn(const uint64_t* types, const uint64_t* subtypes) {
+  auto learn = [](const uint64_t* counts, double* bits) {
+    uint64_t total = 0;
+    for (int t = 0; t < 10; ++t) total += counts[t];
+    if (total == 0) return;
+    for (int t = 0; t < 10; ++t) {
+      bits[t] = std::clamp(-std::log2((counts[t] + 0.5) / (total + 5.0)), 0.3, 9.0);
+    }
+  };
+  learn(types, typeBits);
+  learn(subtypes, subtypeBits);
+}
+
+double OffsetBits(int32_t dx, int32_t dy) {
+  auto one = [](int32_t d) {
+    return d == 0 ? 1.0 : 2.0 + std::bit_width(static_cast<uint32_t>(std::abs(d)));
+  };
+  return one(dx) + one(dy);
+}
+
+uint32_t BlockError(const uint8_t* a, const uint8_t* b) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 64; ++i) {
+    const int32_t d = int32_t{a[i]} - b[i];
+    sum += static_cast<uint32_t>(d * d);
+  }
+  return sum;
+}
+
+void BlockChooser::Finish(const uint8_t* source, double bits, BlockChoice* choice) const {
+  choice->bits = bits;
+  choice->cost = BlockError(source, choice->recon) + c_.lambda * bits;
+}
+
+void BlockChooser::Fill(const uint8_t* source, BlockChoice* out) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 64; ++i) sum += source[i];
+  out->type = 6;
+  out->colours[0] = std::max<uint8_t>(static_cast<uint8_t>((sum + 32) / 64), c_.minColour);
+  std::memset(out->recon, out->colours[0], 64);
+  Finish(source, c_.rates->colourBits, out);
+}
+
+void BlockChooser::Pattern(const uint8_t* source, BlockChoice* out) {
+  // Two means: split at the mean, then twice at the midpoint of the two groups' means.
+  uint32_t sum = 0;
+  for (int i = 0; i < 64; ++i) sum += source[i];
+  uint32_t threshold = (sum + 32) / 64;
+  uint32_t c[2] = {0, 0};
+  for (int round = 0; round < 3; ++round) {
+    uint32_t sums[2] = {0, 0}, counts[2] = {0, 0};
+    for (int i = 0; i < 64; ++i) {
+      const int g = source[i] > threshold;
+      sums[g] += source[i];
+      ++counts[g];
+    }
+    if (counts[0] == 0 || counts[1] == 0) return;  // one colour: a fill
+    c[0] = (sums[0] + counts[0] / 2) / counts[0];
+    c[1] = (sums[1] + counts[1] / 2) / counts[1];
+    threshold = (c[0] + c[1]) / 2;
+  }
+  out->type = 8;
+  for (int g = 0; g < 2; ++g) {
+    out->colours[g] = std::max(static_cast<uint8_t>(c[g]), c_.minColour);
+  }
+  for (int j = 0; j < 8; ++j) {
+    uint8_t row = 0;
+    for (int i = 0; i < 8; ++i) {
+      const bool one = source[8 * j + i] > threshold;
+      row |= static_cast<uint8_t>(one << i);
+      out->recon[8 * j + i] = out->colours[one];
+    }
+    out->rows[j] = row;
+  }
+  Finish(source, 2 * c_.rates->colourBits + 8 * c_.rates->patternRowBits, out);
+}
+
+void BlockChooser::Run(const uint8_t* source, double limit, BlockChoice* out) {
+  // Along each scan, samples close to the colour of the run they would join take that colour;
+  // the scan with the lowest cost wins.
+  const auto tolerance = static_cast<int32_t>(std::sqrt(c_.lambda) * 0.5);
+  // Blocks of many colours (most of a photograph) gain nothing from runs: counted along the
+  // rows, more than a third of the samples start a new colour.
+  uint32_t changes = 0;
+  for (int i = 1; i < 64; ++i) changes += std::abs(source[i] - source[i - 1]) > tolerance;
+  if (changes > 21) return;
+  BlockChoice best;
+  for (const uint8_t scan : {7, 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
+    BlockChoice trial;
+    trial.type = 3;
+    trial.scan = scan;
+    const uint8_t* order = kRunScans[scan];
+    int32_t colour = -1000;
+    for (int k = 0; k < 64; ++k) {
+      const int32_t s = std::max(source[order[k]], c_.minColour);
+      if (std::abs(s - colour) > tolerance) colour = s;
+      trial.samples[order[k]] = static_cast<uint8_t>(colour);
+    }
+    double bits = 4;
+    SegmentRuns(
+        trial.samples, scan,
+        [&](uint32_t, uint32_t length, bool same) {
+          bits += 1 + c_.rates->runLengthBits + (same ? 1 : length) * c_.rates->colourBits;
+        },
+        [&](uint32_t) { bits += c_.rates->colourBits; });
+    std::memcpy(trial.recon, trial.samples, 64);
+    Finish(source, bits, &trial);
+    if (trial.cost < best.cost) best = trial;
+    // Rows and columns tell whether runs have a chance at all.
+    if (scan == 0 && best.cost > 2 * limit) break;
+  }
+  *out = best;
+}
+
+void BlockChooser::Raw(const uint8_t* source, BlockChoice* out) {
+  out->type = 9;
+  for (int i = 0; i < 64; ++i) out->samples[i] = out->recon[i] = std::max(source[i], c_.minColour);
+  Finish(source, 64 * c_.rates->colourBits, out);
+}
+
+void BlockChooser::Intra(const uint8_t* source, int32_t previousDc, BlockChoice* out) {
+  int32_t values[64];
+  for (int i = 0; i < 64; ++i) values[i] = source[i];
+  double coefficients[64];
+  ForwardTransform(values, coefficients);
+  for (const int step : kQuantiserSteps) {
+    BlockChoice trial;
+    trial.type = 5;
+    trial.q = static_cast<uint8_t>(std::min<uint32_t>(c_.quantiser + step, 15));
+    Quantise(coefficients, true, trial.q, 0.3, 0, 2047, trial.coefficients);
+    int32_t results[64];
+    InverseTransform(trial.coefficients, IntraQuantTable(trial.q), results);
+    for (int i = 0; i < 64; ++i) trial.recon[i] = static_cast<uint8_t>(results[i]);
+    Finish(source,
+           DcBits(trial.coefficients[0], previousDc) + CoefficientBits(trial.coefficients) + 4,
+           &trial);
+    if (trial.cost < out->cost) *out = trial;
+  }
+}
+
+void BlockChooser::Copy(const uint8_t* source, const uint8_t* prediction, uint8_t type, int32_t dx,
+                        int32_t dy, BlockChoice* out) {
+  out->type = type;
+  out->dx = static_cast<int8_t>(dx);
+  out->dy = static_cast<int8_t>(dy);
+  std::memcpy(out->recon, prediction, 64);
+  Finish(source, type == 0 ? 0 : OffsetBits(dx, dy), out);
+}
+
+void BlockChooser::Residue(const uint8_t* source, const uint8_t* prediction, int32_t dx, int32_t dy,
+                           BlockChoice* out) {
+  // Residues are coded bit plane by bit plane; dropping the low planes is the quantiser.
+  const double step = std::sqrt(c_.lambda / 0.15);
+  const int base = std::clamp(static_cast<int>(std::lround(std::log2(std::max(step, 1.0)))), 0, 6);
+  for (int shift = base; shift <= base + 1; ++shift) {
+    BlockChoice trial;
+    trial.type = 4;
+    trial.dx = static_cast<int8_t>(dx);
+    trial.dy = static_cast<int8_t>(dy);
+    const int32_t unit = 1 << shift;
+    uint32_t events = 0;
+    for (int i = 0; i < 64; ++i) {
+      const int32_t error = int32_t{source[i]} - prediction[i];
+      int32_t r = std::min((std::abs(error) + unit / 2) / unit * unit, 127 / unit * unit);
+      r = error < 0 ? -r : r;
+      // The sum must not wrap.
+      while (prediction[i] + r > 255) r -= unit;
+      while (prediction[i] + r < 0) r += unit;
+      trial.residue[i] = static_cast<int8_t>(r);
+      trial.recon[i] = static_cast<uint8_t>(prediction[i] + r);
+      events += static_cast<uint32_t>(std::popcount(static_cast<uint32_t>(std::abs(r))));
+    }
+    if (events > 128) continue;
+    scratch_.Clear();
+    WriteResidueBlock(scratch_, trial.residue);
+    Finish(source, OffsetBits(dx, dy) + static_cast<double>(scratch_.bitCount()), &trial);
+    if (trial.cost < out->cost) *out = trial;
+  }
+}
+
+void BlockChooser::Inter(const uint8_t* source, const uint8_t* prediction, int32_t dx, int32_t dy,
+                         int32_t previousDc, BlockChoice* out) {
+  int32_t values[64];
+  for (int i = 0; i < 64; ++i) values[i] = int32_t{source[i]} - prediction[i];
+  double coefficients[64];
+  ForwardTransform(values, coefficients);
+  for (const int step : kQuantiserSteps) {
+    BlockChoice trial;
+    trial.type = 7;
+    trial.dx = static_cast<int8_t>(dx);
+    trial.dy = static_cast<int8_t>(dy);
+    trial.q = static_cast<uint8_t>(std::min<uint32_t>(c_.quantiser + step, 15));
+    Quantise(coefficients, false, trial.q, 0.3, -1023, 1023, trial.coefficients);
+    int32_t results[64];
+    InverseTransform(trial.coefficients, InterQuantTable(trial.q), results);
+    for (int i = 0; i < 64; ++i) {
+      trial.recon[i] = static_cast<uint8_t>(prediction[i] + static_cast<uint32_t>(results[i]));
+    }
+    Finish(source,
+           OffsetBits(dx, dy) + DcBits(trial.coefficients[0], previousDc) +
+               CoefficientBits(trial.coefficients) + 4,
+           &trial);
+    if (trial.cost < out->cost) *out = trial;
+  }
+}
+
+bool EmitContent(const BlockChoice& choice, PlaneWriter& writer) {
+  switch (choice.type) {
+    case 2:
+      writer.Offsets(choice.dx, choice.dy);
+      return true;
+    case 3:
+      writer.Run(choice.samples, choice.scan);
+      return true;
+    case 4:
+      writer.Offsets(choice.dx, choice.dy);
+      return writer.Residue(choice.residue);
+    case 5:
+      return writer.IntraDct(choice.coefficients, choice.q);
+    case 6:
+      writer.Fill(choice.colours[0]);
+      return true;
+    case 7:
+      writer.Offsets(choice.dx, choice.dy);
+      return writer.InterDct(choice.coefficients, choice.q);
+    case 8:
+      writer.Pattern(choice.colours[0], choice.colours[1], choice.rows);
+      return true;
+    case 9:
+      writer.Raw(choice.samples);
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace vexa

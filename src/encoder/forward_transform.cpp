@@ -1,0 +1,82 @@
+#include "encoder/forward_transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "video/inverse_transform.h"
+
+namespace vexa {
+
+namespace {
+
+struct Tables {
+  float basis[8][8];  // [sample][frequency], with the orthonormal scale
+  double step[2][16][64];
+};
+
+const Tables& GetTables() {
+  static const Tables tables = [] {
+    Tables t;
+    double scale[8];  // the inverse's per-frequency factors, folded into its tables
+    for (int k = 0; k < 8; ++k) {
+      scale[k] = k == 0 ? 1 : std::numbers::sqrt2 * std::cos(k * std::numbers::pi / 16);
+      for (int x = 0; x < 8; ++x) {
+        t.basis[x][k] = static_cast<float>((k == 0 ? std::sqrt(0.125) : 0.5) *
+                                           std::cos((2 * x + 1) * k * std::numbers::pi / 16));
+      }
+    }
+    // An entry of a table is M * scale * scale * F * 4096, and one coded unit moves the
+    // orthonormal coefficient by M * F / 16.
+    for (int set = 0; set < 2; ++set) {
+      for (uint32_t q = 0; q < 16; ++q) {
+        const QuantTable& table = set == 0 ? InterQuantTable(q) : IntraQuantTable(q);
+        for (int n = 0; n < 64; ++n) {
+          t.step[set][q][n] = table.entry[n] / (scale[n / 8] * scale[n % 8] * 4096.0 * 16.0);
+        }
+      }
+    }
+    return t;
+  }();
+  return tables;
+}
+
+}  // namespace
+
+void ForwardTransform(const int32_t* values, double* coefficients) {
+  // Single precision with the frequencies innermost, so that both passes vectorise four wide;
+  // it is ample for choosing coded values.
+  const Tables& t = GetTables();
+  float rows[8][8] = {}, columns[8][8] = {};
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const auto v = static_cast<float>(values[8 * y + x]);
+      for (int k = 0; k < 8; ++k) rows[y][k] += t.basis[x][k] * v;
+    }
+  }
+  for (int y = 0; y < 8; ++y) {
+    for (int u = 0; u < 8; ++u) {
+      const float b = t.basis[y][u];
+      for (int k = 0; k < 8; ++k) columns[u][k] += b * rows[y][k];
+    }
+  }
+  for (int n = 0; n < 64; ++n) coefficients[n] = columns[n / 8][n % 8];
+}
+
+double QuantStep(bool intra, uint32_t q, uint32_t n) {
+  return GetTables().step[intra ? 1 : 0][q][n];
+}
+
+void Quantise(const double* coefficients, bool intra, uint32_t q, double deadZone, int32_t dcMin,
+              int32_t dcMax, int16_t* block) {
+  const double* step = GetTables().step[intra ? 1 : 0][q];
+  const auto dc = static_cast<int32_t>(std::lround(coefficients[0] / step[0]));
+  block[0] = static_cast<int16_t>(std::clamp(dc, dcMin, dcMax));
+  for (int n = 1; n < 64; ++n) {
+    const double level = std::fabs(coefficients[n]) / step[n];
+    const auto magnitude = static_cast<int32_t>(std::min(level + 0.5 - deadZone, 32767.0));
+    block[n] = static_cast<int16_t>(coefficients[n] < 0 ? -magnitude : magnitude);
+  }
+}
+
+}  // namespace vexa

@@ -1,0 +1,21 @@
+// The forward DCT matched to the decoder's integer inverse, and the quantisation of its
+// coefficients for a quantiser table.
+#pragma once
+
+#include <cstdint>
+
+namespace vexa {
+
+// Orthonormal 8x8 DCT of 64 values (row * 8 + column), coefficients in natural order.
+void ForwardTransform(const int32_t* values, double* coefficients);
+
+// The quantiser step of natural index n in table q, in orthonormal coefficient units: what one
+// unit of the coded value adds to the coefficient through the inverse transform.
+double QuantStep(bool intra, uint32_t q, uint32_t n);
+
+// Coded values of the coefficients for table q. AC values round towards zero by deadZone (0 is
+// plain rounding); the DC value rounds to nearest and is clamped to dcMin..dcMax.
+void Quantise(const double* coefficients, bool intra, uint32_t q, double deadZone, int32_t dcMin,
+              int32_t dcMax, int16_t* block);
+
+}  // namespace vexa

@@ -1,0 +1,270 @@
+#include "encoder/plane_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "encoder/block_sad.h"
+#include "engine/movie_flags.h"
+
+namespace vexa {
+
+namespace {
+
+void LoadBlock(const uint8_t* plane, uint32_t stride, uint32_t x, uint32_t y, uint8_t* block) {
+  for (int j = 0; j < 8; ++j) std::memcpy(block + 8 * j, plane + (y + j) * stride + x, 8);
+}
+
+void StoreBlock(const uint8_t* block, uint8_t* plane, uint32_t stride, uint32_t x, uint32_t y) {
+  for (int j = 0; j < 8; ++j) std::memcpy(plane + (y + j) * stride + x, block + 8 * j, 8);
+}
+
+bool ReadsReference(uint8_t type) {
+  return type == 0 || type == 2 || type == 4 || type == 7;
+}
+
+}  // namespace
+
+// One 16x16 area: up to four blocks, or one scaled block.
+struct PlaneEncoder::Area {
+  BlockChoice blocks[4];
+  BlockChoice scaled;
+  bool isScaled = false;
+};
+
+PlaneEncoder::PlaneEncoder(const PlaneGeometry& geometry)
+    : g_(geometry),
+      columns_(geometry.width / 8),
+      bandCount_(geometry.height / 8),
+      motion_(size_t{columns_} * bandCount_, Motion{0, 0}) {}
+
+bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* recon,
+                          const PlaneSettings& settings, std::vector<uint8_t>* bitstream,
+                          PlaneStats* stats) {
+  const BlockCoding coding{settings.lambda, settings.quantiser,
+                           static_cast<uint8_t>(settings.movieFlags & MOVIE_REV_BEFORE_I ? 1 : 0),
+                           &rates_};
+  BlockChooser chooser(coding);
+  const double lambda = settings.lambda;
+  const double motionLambda = std::sqrt(lambda);
+  const uint32_t stride = g_.stride;
+  std::vector<Motion> motion(motion_.size(), Motion{0, 0});
+  int32_t intraDc = 0, interDc = 0;
+  *stats = PlaneStats{};
+
+  // The best motion for the block at (x, y) by the sum of absolute differences.
+  auto search = [&](const uint8_t* block, uint32_t x, uint32_t y, Motion* found) {
+    auto valid = [&](int32_t dx, int32_t dy) {
+      const int64_t sx = int64_t{x} + dx, sy = int64_t{y} + dy;
+      return std::abs(dx) <= 15 && std::abs(dy) <= 15 && sx >= 0 && sy >= 0 && sx + 8 <= g_.width &&
+             sy + 8 <= g_.height;
+    };
+    auto cost = [&](int32_t dx, int32_t dy) {
+      return BlockSad(block, ref + (y + dy) * stride + x + dx, stride) +
+             motionLambda * OffsetBits(dx, dy);
+    };
+    Motion best{0, 0};
+    double bestCost = cost(0, 0);
+    const uint32_t column = x / 8, band = y / 8;
+    const uint32_t at = band * columns_ + column;
+    Motion candidates[3] = {motion_[at], Motion{0, 0}, Motion{0, 0}};
+    if (column > 0) candidates[1] = motion[at - 1];
+    if (band > 0) candidates[2] = motion[at - columns_];
+    for (const Motion& m : candidates) {
+      if (valid(m.dx, m.dy)) {
+        const double c = cost(m.dx, m.dy);
+        if (c < bestCost) bestCost = c, best = m;
+      }
+    }
+    for (int32_t step : {4, 2, 1}) {
+      bool moved = true;
+      for (int round = 0; moved && round < 8; ++round) {
+        moved = false;
+        const Motion centre = best;
+        for (const auto& [ox, oy] : {std::pair{step, 0}, {-step, 0}, {0, step}, {0, -step}}) {
+          const int32_t dx = centre.dx + ox, dy = centre.dy + oy;
+          if (!valid(dx, dy)) continue;
+          const double c = cost(dx, dy);
+          if (c < bestCost) {
+            bestCost = c;
+            best = Motion{static_cast<int8_t>(dx), static_cast<int8_t>(dy)};
+            moved = true;
+          }
+        }
+      }
+    }
+    *found = best;
+  };
+
+  // The candidates that read no reference, on 8x8 samples, each given to consider.
+  auto tryOwn = [&](const uint8_t* samples, auto& consider, const BlockChoice* best) {
+    BlockChoice fill, pattern, run, raw, intra;
+    chooser.Fill(samples, &fill);
+    consider(fill);
+    chooser.Intra(samples, intraDc, &intra);
+    consider(intra);
+    chooser.Pattern(samples, &pattern);
+    consider(pattern);
+    chooser.Run(samples, best->cost, &run);
+    consider(run);
+    chooser.Raw(samples, &raw);
+    consider(raw);
+  };
+
+  // The best 8x8 coding of the block at (x, y), its type's bits in the cost; true when the
+  // block's source has not changed since the last frame, which makes it a copy.
+  auto choose = [&](uint32_t x, uint32_t y, BlockChoice* best) {
+    uint8_t block[64], prediction[64];
+    LoadBlock(source, stride, x, y, block);
+    auto consider = [&](BlockChoice& c) {
+      c.cost += lambda * rates_.typeBits[c.type];
+      if (c.cost < best->cost) *best = c;
+    };
+    // A prediction this close to the source is as good as this quality codes it anyway: the
+    // costlier candidates are not tried.
+    const double closeEnough = 48 * lambda;
+    Motion m{0, 0};
+    bool done = false, unchanged = false;
+    if (!settings.intraOnly) {
+      BlockChoice copy;
+      LoadBlock(ref, stride, x, y, prediction);
+      chooser.Copy(block, prediction, 0, 0, 0, &copy);
+      consider(copy);
+      // Where the source has not changed, coding it again would only chase the last frame's
+      // loss at a cost in bits (and in decoding time).
+      uint8_t last[64];
+      if (!lastSource_.empty()) LoadBlock(lastSource_.data(), stride, x, y, last);
+      unchanged = !lastSource_.empty() && std::memcmp(last, block, 64) == 0;
+      done = unchanged || copy.cost < closeEnough;
+      if (!done) {
+        search(block, x, y, &m);
+        if (m.dx != 0 || m.dy != 0) {
+          LoadBlock(ref, stride, x + m.dx, y + m.dy, prediction);
+          BlockChoice moved;
+          chooser.Copy(block, prediction, 2, m.dx, m.dy, &moved);
+          consider(moved);
+          done = moved.cost < closeEnough;
+        }
+      }
+      if (!done) {
+        BlockChoice residue, inter;
+        chooser.Residue(block, prediction, m.dx, m.dy, &residue);
+        consider(residue);
+        chooser.Inter(block, prediction, m.dx, m.dy, interDc, &inter);
+        consider(inter);
+        done = best->cost < 1.5 * closeEnough;
+      }
+    }
+    motion[(y / 8) * columns_ + x / 8] = m;
+    if (!done) tryOwn(block, consider, best);
+    if (best->type == 5) intraDc = best->coefficients[0];
+    if (best->type == 7) interDc = best->coefficients[0];
+    return unchanged;
+  };
+
+  // The best scaled coding of the 16x16 area at (x, y), or none when it cannot beat limit.
+  auto chooseScaled = [&](uint32_t x, uint32_t y, double limit, BlockChoice* best) {
+    uint8_t small[64], enlarged[4][64];
+    for (int j = 0; j < 8; ++j) {
+      for (int i = 0; i < 8; ++i) {
+        const uint8_t* s = source + (y + 2 * j) * stride + x + 2 * i;
+        small[8 * j + i] = static_cast<uint8_t>((s[0] + s[1] + s[stride] + s[stride + 1] + 2) / 4);
+      }
+    }
+    uint8_t full[4][64];
+    for (int b = 0; b < 4; ++b)
+      LoadBlock(source, stride, x + 8 * (b & 1), y + 8 * (b >> 1), full[b]);
+    auto error = [&](const uint8_t* source8) {
+      for (int j = 0; j < 16; ++j) {
+        for (int i = 0; i < 16; ++i) {
+          enlarged[(j / 8) * 2 + i / 8][8 * (j % 8) + i % 8] = source8[8 * (j / 2) + i / 2];
+        }
+      }
+      uint32_t sum = 0;
+      for (int b = 0; b < 4; ++b) sum += BlockError(full[b], enlarged[b]);
+      return sum;
+    };
+    // Halving the resolution loses at least this much.
+    const double typeBits = 2 * rates_.typeBits[1];
+    if (error(small) + lambda * typeBits >= limit) return;
+    auto consider = [&](BlockChoice& c) {
+      if (c.type == 0) return;
+      c.cost = error(c.recon) + lambda * (c.bits + typeBits + rates_.subtypeBits[c.type]);
+      if (c.cost < best->cost) *best = c;
+    };
+    tryOwn(small, consider, best);
+    if (best->type == 5) intraDc = best->coefficients[0];
+  };
+
+  PlaneWriter writer(g_.width, settings.lumaStride, settings.movieFlags);
+  std::vector<Area> areas((g_.width + 15) / 16);
+  bool written = true;
+  auto emit = [&](const BlockChoice& c) {
+    writer.Block(c.type);
+    written = EmitContent(c, writer) && written;
+    ++stats->types[c.type];
+  };
+  for (uint32_t y = 0; y < g_.height; y += 16) {
+    const bool lower = y + 8 < g_.height;
+    for (uint32_t x = 0, a = 0; x < g_.width; x += 16, ++a) {
+      Area& area = areas[a];
+      area = Area{};
+      const bool right = x + 8 < g_.width;
+      double sum = 0;
+      bool unchanged = true;
+      for (int b = 0; b < 4; ++b) {
+        if (((b & 1) && !right) || ((b & 2) && !lower)) continue;
+        unchanged = choose(x + 8 * (b & 1), y + 8 * (b >> 1), &area.blocks[b]) && unchanged;
+        sum += area.blocks[b].cost;
+      }
+      if (right && lower && !unchanged) {
+        chooseScaled(x, y, sum, &area.scaled);
+        area.isScaled = area.scaled.cost < sum;
+      }
+      if (area.isScaled) {
+        for (int j = 0; j < 16; ++j) {
+          for (int i = 0; i < 16; ++i) {
+            recon[(y + j) * stride + x + i] = area.scaled.recon[8 * (j / 2) + i / 2];
+          }
+        }
+      } else {
+        for (int b = 0; b < 4; ++b) {
+          if (((b & 1) && !right) || ((b & 2) && !lower)) continue;
+          StoreBlock(area.blocks[b].recon, recon, stride, x + 8 * (b & 1), y + 8 * (b >> 1));
+        }
+      }
+    }
+    for (int half = 0; half < (lower ? 2 : 1); ++half) {
+      writer.StartBand();
+      for (uint32_t x = 0, a = 0; x < g_.width; x += 16, ++a) {
+        const Area& area = areas[a];
+        if (area.isScaled) {
+          // The lower band repeats the type at the same column.
+          ++stats->types[1];
+          if (half == 1) {
+            writer.Block(1);
+            continue;
+          }
+          writer.ScaledBlock(area.scaled.type);
+          ++stats->subtypes[area.scaled.type];
+          written = EmitContent(area.scaled, writer) && written;
+          continue;
+        }
+        emit(area.blocks[2 * half]);
+        if (x + 8 < g_.width) emit(area.blocks[2 * half + 1]);
+      }
+    }
+  }
+  for (uint32_t t = 0; t < 10; ++t) {
+    stats->blocks += stats->types[t];
+    if (!ReadsReference(static_cast<uint8_t>(t))) stats->intraBlocks += stats->types[t];
+  }
+  rates_.Learn(stats->types, stats->subtypes);
+  motion_ = std::move(motion);
+  lastSource_.assign(source, source + uint64_t{stride} * g_.height);
+  writer.ChooseTrees();
+  return writer.Finish(bitstream, &stats->bits) && written;
+}
+
+}  // namespace vexa
