@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "encoder/audio_encoder.h"
 #include "encoder/container_writer.h"
 #include "encoder/video_encoder.h"
 #include "engine/movie_flags.h"
+#include "media/wav.h"
 #include "media/y4m.h"
 #include "tools/commands.h"
+#include "tools/decimal.h"
+#include "tools/mapped_file.h"
 #include "tools/progress.h"
 
 namespace vexa::tools {
@@ -60,11 +64,7 @@ int Fail(const std::string& path, const std::string& message) {
 }
 
 bool ParseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t* value) {
-  char* end = nullptr;
-  const unsigned long n = std::strtoul(text.c_str(), &end, 10);
-  if (text.empty() || text[0] == '-' || *end != '\0' || n < low || n > high) return false;
-  *value = static_cast<uint32_t>(n);
-  return true;
+  return ParseDecimal(text, high, value) && *value >= low;
 }
 
 // 4:2:0 chroma of a 4:4:4 plane: the mean of each 2x2 square (of the samples there are).
@@ -105,12 +105,57 @@ void PrintStats(const VideoStats& stats) {
               static_cast<unsigned long long>(stats.bits.blocks));
 }
 
+// One sound track asked for with --wav.
+struct SoundInput {
+  std::string path;
+  uint32_t id;
+  WavSound sound;
+  EncodedAudioTrack track;
+};
+
+bool ReadSound(SoundInput* input, const AudioTrackSettings& base, std::string* error) {
+  MappedFile file;
+  if (!file.Open(input->path, error)) return false;
+  *error = ReadWav(file.data(), file.size(), &input->sound);
+  if (!error->empty()) return false;
+  AudioTrackSettings settings = base;
+  settings.rate = input->sound.rate;
+  settings.channels = input->sound.channels;
+  *error = CheckAudioTrackSettings(settings);
+  return error->empty();
+}
+
+// Encodes the sound for videoFrames frames, cutting or padding it with silence to their length.
+bool EncodeSound(SoundInput* input, const AudioTrackSettings& base, uint32_t rateNumerator,
+                 uint32_t rateDenominator, uint32_t videoFrames, std::string* error) {
+  WavSound& sound = input->sound;
+  AudioTrackSettings settings = base;
+  settings.rate = sound.rate;
+  settings.channels = sound.channels;
+  settings.sixteenBit = sound.bitsPerSample == 16;
+  const uint64_t wanted =
+      SoundFrameOfVideoFrame(videoFrames, sound.rate, rateNumerator, rateDenominator);
+  if (sound.Frames() != wanted) {
+    const double seconds = static_cast<double>(wanted) / sound.rate;
+    std::fprintf(stderr, "vexa encode: %s: the sound is %s to the video's %.3f seconds\n",
+                 input->path.c_str(), sound.Frames() > wanted ? "cut" : "padded with silence",
+                 seconds);
+    sound.samples.resize(wanted * sound.channels, 0);
+  }
+  *error = EncodeAudioTrack(sound.samples.data(), sound.Frames(), settings, rateNumerator,
+                            rateDenominator, videoFrames, &input->track);
+  return error->empty();
+}
+
 int RunEncode(const std::vector<std::string>& arguments) {
   const Command& command = kEncodeCommand;
   std::string inPath, outPath, alphaPath;
   VideoEncoderSettings settings;
   uint32_t displayOption = 0, rateNumerator = 0, rateDenominator = 0;
   bool stats = false;
+  std::vector<SoundInput> sounds;
+  std::vector<uint32_t> trackIds;
+  AudioTrackSettings audio;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
@@ -155,7 +200,23 @@ int RunEncode(const std::vector<std::string>& arguments) {
     } else if (a == "--stats") {
       stats = true;
     } else if (a == "--wav") {
-      return UsageError(command, "--wav: sound tracks cannot be encoded yet");
+      if (!needValue()) return UsageError(command, "--wav needs a file name");
+      sounds.push_back({value, static_cast<uint32_t>(sounds.size()), {}, {}});
+    } else if (a == "--track-id") {
+      uint32_t id = 0;
+      if (!needValue() || !ParseNumber(value, 0, 0xFFFFFFFFu, &id)) {
+        return UsageError(command, "--track-id takes a number");
+      }
+      trackIds.push_back(id);
+    } else if (a == "--audio") {
+      if (!needValue() || (value != "dct" && value != "rdft")) {
+        return UsageError(command, "--audio takes dct or rdft");
+      }
+      audio.dct = value == "dct";
+    } else if (a == "--audio-quality") {
+      if (!needValue() || !ParseNumber(value, 1, 100, &audio.quality)) {
+        return UsageError(command, "--audio-quality takes a number from 1 to 100");
+      }
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return UsageError(command, "unknown option " + a);
     } else if (inPath.empty()) {
@@ -166,8 +227,15 @@ int RunEncode(const std::vector<std::string>& arguments) {
   }
   if (inPath.empty()) return UsageError(command, "no input file");
   if (outPath.empty()) return UsageError(command, "no output file (-o)");
+  if (trackIds.size() > sounds.size()) {
+    return UsageError(command, "each --track-id belongs to a --wav before it");
+  }
+  for (size_t t = 0; t < trackIds.size(); ++t) sounds[t].id = trackIds[t];
 
   std::string error;
+  for (SoundInput& sound : sounds) {
+    if (!ReadSound(&sound, audio, &error)) return Fail(sound.path, error);
+  }
   InputFile input, alpha;
   if (!input.Open(inPath, &error)) return Fail(inPath, error);
   const Y4mFormat& format = input.reader.format();
@@ -189,11 +257,13 @@ int RunEncode(const std::vector<std::string>& arguments) {
   container.rateNumerator = rateNumerator != 0 ? rateNumerator : format.rateNumerator;
   container.rateDenominator = rateNumerator != 0 ? rateDenominator : format.rateDenominator;
   container.videoFlags = encoder.headerFlags() | displayOption << MOVIE_DISPLAY_OPTION_SHIFT;
-  ContainerWriter writer(container);
 
   const uint32_t cw = (format.width + 1) / 2, ch = (format.height + 1) / 2;
   const std::vector<uint8_t> gray(size_t{cw} * ch, 128);
   Progress progress(input.FramesLeft());
+  // The video's packets are kept until its length is known, which the sound's packets need.
+  std::vector<std::vector<uint8_t>> packets;
+  std::vector<bool> keys;
   std::vector<uint8_t> planes[3], alphaPlanes[3], packet;
   while (input.reader.ReadFrame(planes, &error)) {
     SourcePicture picture{{planes[0].data(), planes[1].data(), planes[2].data()},
@@ -216,14 +286,29 @@ int RunEncode(const std::vector<std::string>& arguments) {
     }
     bool key = false;
     if (!encoder.EncodeFrame(picture, &packet, &key)) {
-      return Fail(inPath,
-                  "frame " + std::to_string(writer.frameCount() + 1) + " cannot be encoded");
+      return Fail(inPath, "frame " + std::to_string(packets.size() + 1) + " cannot be encoded");
     }
-    if (!writer.AddFrame({}, packet, key, &error)) return Fail(outPath, error);
-    progress.Update(writer.frameCount());
+    packets.push_back(packet);
+    keys.push_back(key);
+    progress.Update(static_cast<uint32_t>(packets.size()));
   }
   if (!error.empty()) return Fail(inPath, error);
-  if (writer.frameCount() == 0) return Fail(inPath, "the video has no frames");
+  if (packets.empty()) return Fail(inPath, "the video has no frames");
+
+  const auto frames = static_cast<uint32_t>(packets.size());
+  for (SoundInput& sound : sounds) {
+    if (!EncodeSound(&sound, audio, container.rateNumerator, container.rateDenominator, frames,
+                     &error)) {
+      return Fail(sound.path, error);
+    }
+    container.tracks.push_back({sound.track.bufferSize, sound.track.format, sound.id});
+  }
+  ContainerWriter writer(container);
+  for (uint32_t j = 0; j < frames; ++j) {
+    std::vector<std::span<const uint8_t>> trackPackets;
+    for (const SoundInput& sound : sounds) trackPackets.emplace_back(sound.track.packets[j]);
+    if (!writer.AddFrame(trackPackets, packets[j], keys[j], &error)) return Fail(outPath, error);
+  }
   if (!writer.FinishFile(outPath, &error)) return Fail(outPath, error);
   if (stats) PrintStats(encoder.stats());
   return 0;
@@ -246,8 +331,14 @@ const Command kEncodeCommand = {
     "  --gray                 a grayscale video: no chroma planes\n"
     "  --display-option N     the video's default display option, 0 to 6\n"
     "  --stats                print the block types, the scaled subtypes and the bits of each\n"
-    "                         bundle\n\n"
-    "Sound tracks (--wav) cannot be encoded yet.\n\n"
+    "                         bundle\n"
+    "  --wav IN.wav           a sound track from an 8- or 16-bit PCM WAV, mono or stereo,\n"
+    "                         4000-65535 Hz; give it again for more tracks. A sound longer or\n"
+    "                         shorter than the video is cut or padded with silence.\n"
+    "  --track-id N           the identifier of the track of the matching --wav (default: its\n"
+    "                         place, from 0)\n"
+    "  --audio dct|rdft       the sound transform (default rdft)\n"
+    "  --audio-quality Q      1 (smallest) to 100 (best); default 50\n\n"
     "Exit codes: 0 done, 1 an input cannot be read or the video cannot be written, 2 usage.\n",
     RunEncode};
 
