@@ -262,7 +262,7 @@ TEST_F(EncodeCommand, RefusesWhatItCannotEncode) {
     const char* message;
   } cases[] = {
       {{"encode", y422, "-o", out}, 1, "unsupported colour space C422"},
-      {{"encode", in, "-o", out, "--wav", "sound.wav"}, 2, "sound tracks cannot be encoded yet"},
+      {{"encode", in, "-o", out, "--wav"}, 2, "--wav needs a file name"},
       {{"encode", in, "-o", out, "--revision", "e"}, 2, "--revision takes f, g, h or i"},
       {{"encode", in, "-o", out, "--quality", "0"}, 2, "--quality takes a number from 1 to 100"},
       {{"encode", in, "-o", out, "--display-option", "7"}, 2, "from 0 to 6"},
