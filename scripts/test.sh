@@ -7,13 +7,15 @@ cd "$(dirname "$0")/.."
 export VEXA_PLATFORM=sim
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-30}
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
 
 for config in release asan; do
   echo "== $config build"
   scripts/build.sh "$config"
   echo "== $config tests"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "build/$config" --output-on-failure -j "$jobs"
+    ctest --test-dir "build/$config" --output-on-failure -j "$jobs" | tee -a "$summary"
 done
 
 echo "== tsan build"
@@ -25,7 +27,7 @@ done
 scripts/build.sh tsan "${targets[@]}"
 echo "== tsan tests (threaded)"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threaded \
-  --no-tests=ignore
+  --no-tests=ignore | tee -a "$summary"
 
 echo "== fuzz targets"
 scripts/build.sh fuzz
@@ -41,4 +43,7 @@ for target in build/fuzz/fuzz/*_fuzz; do
     grep -E '^(#[0-9]+ *DONE|==[0-9]+==ERROR|SUMMARY|Done)' || true
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $name failed"; exit 1; }
 done
+passed=$(awk '/tests passed, 0 tests failed out of/ { total += $NF } END { print total + 0 }' \
+  "$summary")
 echo "== all tests passed"
+echo "${passed:-0} passed, 0 failed"
