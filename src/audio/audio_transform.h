@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "audio/split_radix_fft.h"
+#include "audio/complex_fft.h"
 
 namespace vexa {
 

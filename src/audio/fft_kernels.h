@@ -1,7 +1,7 @@
 // The radix-4 stages of the complex FFT, written once over a set of packed operations V on
 // interleaved complex values (re, im, re, im, ...), so that each instruction set instantiates
 // them with its own vectors. Every value is computed by the same operations as the plain
-// butterflies of split_radix_fft.cpp. Everything here is a template on V, which each unit
+// butterflies of complex_fft.cpp. Everything here is a template on V, which each unit
 // defines for itself, so that code built for one instruction set never stands in for another.
 //
 // V has a Vector of kWidth complex values with Load, Store, Add, Sub, Mul, SwapPairs (re and im

@@ -1,5 +1,5 @@
 #include "audio/audio_transform.h"
-#include "audio/split_radix_fft.h"
+#include "audio/complex_fft.h"
 
 #include <gtest/gtest.h>
 

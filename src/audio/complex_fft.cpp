@@ -1,4 +1,4 @@
-#include "audio/split_radix_fft.h"
+#include "audio/complex_fft.h"
 
 #include <bit>
 #include <cmath>
