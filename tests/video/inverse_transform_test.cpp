@@ -80,8 +80,8 @@ TEST(InverseTransform, Avx2MatchesPlain) {
         block[n] = static_cast<int16_t>(static_cast<int32_t>(random() % (2 * range + 1)) - range);
       }
     }
-    const QuantTable& table = trial % 4 < 2 ? IntraQuantTable(random() % 16)
-                                            : InterQuantTable(random() % 16);
+    const QuantTable& table =
+        trial % 4 < 2 ? IntraQuantTable(random() % 16) : InterQuantTable(random() % 16);
     int32_t plain[64], vector[64];
     InverseTransformPlain(block, table, plain);
     InverseTransformAvx2(block, table, vector);
