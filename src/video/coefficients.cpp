@@ -24,8 +24,10 @@ struct CoefficientCoder : BitTests {
   int16_t* block;
   uint32_t pass;  // b: values of this pass have magnitude 2^b .. 2^(b+1) - 1
   bool Value(uint32_t p) {
-    const uint32_t magnitude = (1u << pass) + (pass != 0 ? ReadBits(reader, pass) : 0);
-    const uint32_t value = ReadBit(reader) ? 0u - magnitude : magnitude;
+    // The magnitude's low bits and then the sign, read together.
+    const uint32_t bits = ReadBits(reader, pass + 1);
+    const uint32_t magnitude = (1u << pass) + (bits & ((1u << pass) - 1));
+    const uint32_t value = bits >> pass ? 0u - magnitude : magnitude;
     block[kCodedOrder[p]] = static_cast<int16_t>(value);
     return true;
   }

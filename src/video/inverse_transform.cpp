@@ -76,8 +76,11 @@ QuantSet BuildSet(const uint8_t* base, const uint8_t (&bumps)[16][kBumpWidth]) {
   return set;
 }
 
+// Inlined into each entry point so that each is compiled for its own instruction set.
+#define VEXA_INLINE inline __attribute__((always_inline))
+
 // Wrapping 32-bit arithmetic with arithmetic right shifts.
-inline uint32_t MulShift(uint32_t a, uint32_t c, int shift) {
+VEXA_INLINE uint32_t MulShift(uint32_t a, uint32_t c, int shift) {
   return static_cast<uint32_t>(static_cast<int32_t>(a * c) >> shift);
 }
 
@@ -85,7 +88,7 @@ constexpr uint32_t kMinus5352 = 0u - 5352u;
 
 // Eight one-dimensional transforms side by side: lane j transforms d[0..7][j] into
 // out[0..7][j]. Written lane by lane so that the compiler can vectorise it.
-inline void Transform8Lanes(const uint32_t (*d)[8], uint32_t (*out)[8]) {
+VEXA_INLINE void Transform8Lanes(const uint32_t (*d)[8], uint32_t (*out)[8]) {
   for (int j = 0; j < 8; ++j) {
     const uint32_t d0 = d[0][j], d1 = d[1][j], d2 = d[2][j], d3 = d[3][j];
     const uint32_t d4 = d[4][j], d5 = d[5][j], d6 = d[6][j], d7 = d[7][j];
@@ -109,19 +112,7 @@ inline void Transform8Lanes(const uint32_t (*d)[8], uint32_t (*out)[8]) {
   }
 }
 
-}  // namespace
-
-const QuantTable& IntraQuantTable(uint32_t q) {
-  static const QuantSet set = BuildSet(kIntraBase, kIntraBumps);
-  return set.table[q];
-}
-
-const QuantTable& InterQuantTable(uint32_t q) {
-  static const QuantSet set = BuildSet(kInterBase, kInterBumps);
-  return set.table[q];
-}
-
-void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results) {
+VEXA_INLINE void Transform(const int16_t* block, const QuantTable& table, int32_t* results) {
   // A block of its DC value alone, common in smooth pictures, passes both transforms unchanged.
   int32_t ac = 0;
   for (int n = 1; n < 64; ++n) ac |= block[n];
@@ -148,6 +139,39 @@ void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* re
   for (int i = 0; i < 8; ++i) {
     for (int k = 0; k < 8; ++k) results[8 * i + k] = static_cast<int32_t>(o[k][i] + 127) >> 8;
   }
+}
+
+}  // namespace
+
+const QuantTable& IntraQuantTable(uint32_t q) {
+  static const QuantSet set = BuildSet(kIntraBase, kIntraBumps);
+  return set.table[q];
+}
+
+const QuantTable& InterQuantTable(uint32_t q) {
+  static const QuantSet set = BuildSet(kInterBase, kInterBumps);
+  return set.table[q];
+}
+
+void InverseTransformPlain(const int16_t* block, const QuantTable& table, int32_t* results) {
+  Transform(block, table, results);
+}
+
+#if VEXA_X86
+// The same arithmetic, eight lanes of 32 bits wide.
+__attribute__((target("avx2"))) void InverseTransformAvx2(const int16_t* block,
+                                                          const QuantTable& table,
+                                                          int32_t* results) {
+  Transform(block, table, results);
+}
+#endif
+
+void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results) {
+#if VEXA_X86
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return InverseTransformAvx2(block, table, results);
+#endif
+  InverseTransformPlain(block, table, results);
 }
 
 }  // namespace vexa

@@ -16,6 +16,16 @@ const QuantTable& InterQuantTable(uint32_t q);
 
 // 64 results (row * 8 + column) of the transform of block with table; samples are their low
 // 8 bits (intra) or the low 8 bits of prediction + result (inter).
+// Picks the widest of the forms below that the processor has.
 void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results);
+
+// The same results from plain code and, on x86 processors with AVX2, from vector code.
+void InverseTransformPlain(const int16_t* block, const QuantTable& table, int32_t* results);
+#if defined(__x86_64__) || defined(__i386__)
+#define VEXA_X86 1
+void InverseTransformAvx2(const int16_t* block, const QuantTable& table, int32_t* results);
+#else
+#define VEXA_X86 0
+#endif
 
 }  // namespace vexa

@@ -1,6 +1,7 @@
 #include "video/plane_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "video/coefficients.h"
@@ -65,6 +66,22 @@ inline void Copy8(uint8_t* to, const uint8_t* from) {
   uint64_t row;  // through a register: source and destination may overlap
   std::memcpy(&row, from, 8);
   std::memcpy(to, &row, 8);
+}
+
+// How many of the n bytes at bytes are zero before the first that is not; eight at a time.
+inline uint32_t ZeroPrefix(const uint8_t* bytes, uint32_t n) {
+  uint32_t zeros = 0;
+  for (; zeros + 8 <= n; zeros += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + zeros, 8);
+    if (word != 0) {
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                                  : std::countl_zero(word);
+      return zeros + static_cast<uint32_t>(bits) / 8;
+    }
+  }
+  while (zeros < n && bytes[zeros] == 0) ++zeros;
+  return zeros;
 }
 
 inline void CopyBlock(uint8_t* to, uint32_t toStride, const uint8_t* from, uint32_t fromStride) {
@@ -153,8 +170,7 @@ void PlaneDecoder::CopyRun() {
   // Copies, the commonest blocks, come in runs: the run's rows are copied whole.
   Bundle& types = bundles_.bundle[kBlockTypes];
   const uint32_t room = std::min((g_.width - x_) / 8 - 1, types.Available());
-  uint32_t blocks = 1;
-  while (blocks <= room && types.bytes[types.read + blocks - 1] == 0) ++blocks;
+  const uint32_t blocks = 1 + ZeroPrefix(types.bytes + types.read, room);
   types.read += blocks - 1;
   uint8_t* to = At(x_, y_);
   if (8 * blocks == g_.stride) {  // whole rows: one stretch of bytes

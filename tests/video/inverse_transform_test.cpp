@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace vexa {
@@ -63,6 +65,30 @@ TEST(InverseTransform, MatchesTheModel) {
       -41147, 16094,  -21788, -4727,  -5917,  -9697,  7132,   -41187, 31356};
   EXPECT_EQ(Transform(extreme, InterQuantTable(15)), extremeResults);
 }
+
+#if VEXA_X86
+// Random blocks of every density, with values up to the extremes so that products wrap.
+TEST(InverseTransform, Avx2MatchesPlain) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  std::mt19937 random(4);
+  for (int trial = 0; trial < 20000; ++trial) {
+    int16_t block[64] = {};
+    const uint32_t density = random() % 65;
+    const int32_t range = trial % 2 ? 32767 : 300;
+    for (int n = 0; n < 64; ++n) {
+      if (random() % 64 < density) {
+        block[n] = static_cast<int16_t>(static_cast<int32_t>(random() % (2 * range + 1)) - range);
+      }
+    }
+    const QuantTable& table =
+        trial % 4 < 2 ? IntraQuantTable(random() % 16) : InterQuantTable(random() % 16);
+    int32_t plain[64], vector[64];
+    InverseTransformPlain(block, table, plain);
+    InverseTransformAvx2(block, table, vector);
+    ASSERT_TRUE(std::equal(plain, plain + 64, vector)) << "trial " << trial;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace vexa
