@@ -14,6 +14,7 @@
 #include "convert/copy_frame.h"
 #include "convert/frame_pixels.h"
 #include "engine/movie.h"
+#include "engine/movie_file.h"
 
 namespace {
 
@@ -27,10 +28,11 @@ struct Frame {
   Frame() {
     movie.width = movie.decodedWidth = kWidth;
     movie.height = movie.decodedHeight = kHeight;
-    movie.chromaWidth = ((kWidth + 1) / 2 + 7) & ~7u;
-    movie.chromaHeight = ((kHeight + 1) / 2 + 7) & ~7u;
-    movie.lumaWidth = 2 * movie.chromaWidth;
-    movie.lumaHeight = 2 * movie.chromaHeight;
+    const vexa::PlaneSizes sizes = vexa::ComputePlaneSizes(kWidth, kHeight);
+    movie.chromaWidth = sizes.chromaWidth;
+    movie.chromaHeight = sizes.chromaHeight;
+    movie.lumaWidth = sizes.lumaWidth;
+    movie.lumaHeight = sizes.lumaHeight;
     planes.resize(size_t{movie.lumaWidth} * movie.lumaHeight * 3 / 2);
     std::mt19937 random(1);
     for (auto& s : planes) s = static_cast<uint8_t>(random());

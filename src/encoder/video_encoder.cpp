@@ -19,13 +19,6 @@ enum Plane { kAlphaPlane, kLumaPlane, kFirstChroma, kSecondChroma, kPlaneCount }
 // as a key frame.
 constexpr double kSceneCut = 0.7;
 
-uint32_t RevisionFlags(char revision) {
-  uint32_t flags = 0;
-  if (revision < 'i') flags |= MOVIE_REV_BEFORE_I;
-  if (revision < 'h') flags |= MOVIE_REV_BEFORE_H;
-  return flags;
-}
-
 // Copies width x height samples into the plane and repeats the last column and row over the
 // rest of the decoded area.
 void LoadPlane(const uint8_t* from, uint32_t fromStride, uint32_t width, uint32_t height,
@@ -51,10 +44,9 @@ void AddStats(const PlaneStats& plane, VideoStats* stats) {
 }  // namespace
 
 VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings) : settings_(settings) {
-  const uint32_t chromaWidth = ((settings.width + 1) / 2 + 7) & ~7u;
-  const uint32_t chromaHeight = ((settings.height + 1) / 2 + 7) & ~7u;
-  layout_ =
-      ComputePlaneSetLayout(settings.width, settings.height, 2 * chromaWidth, 2 * chromaHeight);
+  const PlaneSizes sizes = ComputePlaneSizes(settings.width, settings.height);
+  layout_ = ComputePlaneSetLayout(settings.width, settings.height, sizes.lumaWidth,
+                                  sizes.lumaHeight);
   const uint64_t lumaBytes = uint64_t{layout_.luma.stride} * layout_.luma.rows;
   source_.assign(layout_.bytes, 0);
   for (int i = 0; i < 2; ++i) {
@@ -77,7 +69,7 @@ uint32_t VideoEncoder::headerFlags() const {
 }
 
 uint32_t VideoEncoder::movieFlags() const {
-  return RevisionFlags(settings_.revision) | (settings_.gray ? MOVIE_GRAYSCALE : 0) |
+  return RevisionFlagsOf(settings_.revision) | (settings_.gray ? MOVIE_GRAYSCALE : 0) |
          (settings_.alpha ? MOVIE_ALPHA : 0);
 }
 

@@ -35,8 +35,8 @@ const char* CheckMovieHeader(const MovieHeader& header) {
   return nullptr;
 }
 
-uint32_t RevisionFlags(const MovieHeader& header) {
-  switch (MovieRevision(header)) {
+uint32_t RevisionFlagsOf(char revision) {
+  switch (revision) {
     case 'f':
     case 'g':
       return MOVIE_REV_BEFORE_I | MOVIE_REV_BEFORE_H;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/movie_file.h"
 namespace vexa::test {
 
 Picture::Picture(uint32_t width, uint32_t height, uint32_t seed, bool withAlpha)
     : width_(width), height_(height) {
-  const uint32_t chromaWidth = ((width + 1) / 2 + 7) & ~7u;
-  const uint32_t chromaHeight = ((height + 1) / 2 + 7) & ~7u;
-  stride_ = 2 * chromaWidth;
-  rows_ = 2 * chromaHeight;
+  const PlaneSizes sizes = ComputePlaneSizes(width, height);
+  stride_ = sizes.lumaWidth;
+  rows_ = sizes.lumaHeight;
   std::mt19937 random(seed);
   planes_.resize(size_t{stride_} * rows_ * 3 / 2);
   for (auto& sample : planes_) sample = static_cast<uint8_t>(random());
@@ -25,8 +25,8 @@ Picture::Picture(uint32_t width, uint32_t height, uint32_t seed, bool withAlpha)
   movie_.decodedHeight = height;
   movie_.lumaWidth = stride_;
   movie_.lumaHeight = rows_;
-  movie_.chromaWidth = chromaWidth;
-  movie_.chromaHeight = chromaHeight;
+  movie_.chromaWidth = sizes.chromaWidth;
+  movie_.chromaHeight = sizes.chromaHeight;
   movie_.pictureBuffers[0] = movie_.pictureBuffers[1] = planes_.data();
   if (withAlpha) movie_.alphaBuffers[0] = movie_.alphaBuffers[1] = alpha_.data();
   movie_.changedMap = map_.data();

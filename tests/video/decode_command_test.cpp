@@ -114,7 +114,7 @@ TEST_F(DecodeCommand, WritesEveryFrameCroppedWithChromaInRevisionOrder) {
     EXPECT_EQ(header, "YUV4MPEG2 W" + std::to_string(c.w) + " H" + std::to_string(c.h) +
                           " F30000:1001 Ip A1:1 C420jpeg\n");
     ASSERT_EQ(planes.size(), 9u);
-    const uint32_t stride = 2 * (((c.w + 1) / 2 + 7) & ~7u);
+    const uint32_t stride = ComputePlaneSizes(c.w, c.h).lumaWidth;
     for (int f = 0; f < 3; ++f) {
       EXPECT_EQ(planes[3 * f], Crop(expected.pictures[0][f], stride, c.w, c.h)) << c.revision;
       const auto& cb = expected.pictures[c.firstIsCb ? 1 : 2][f];
