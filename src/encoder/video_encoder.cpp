@@ -45,8 +45,8 @@ void AddStats(const PlaneStats& plane, VideoStats* stats) {
 
 VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings) : settings_(settings) {
   const PlaneSizes sizes = ComputePlaneSizes(settings.width, settings.height);
-  layout_ = ComputePlaneSetLayout(settings.width, settings.height, sizes.lumaWidth,
-                                  sizes.lumaHeight);
+  layout_ =
+      ComputePlaneSetLayout(settings.width, settings.height, sizes.lumaWidth, sizes.lumaHeight);
   const uint64_t lumaBytes = uint64_t{layout_.luma.stride} * layout_.luma.rows;
   source_.assign(layout_.bytes, 0);
   for (int i = 0; i < 2; ++i) {

@@ -53,7 +53,9 @@ const char* CheckMovieHeader(const MovieHeader& header);
 char MovieRevision(const MovieHeader& header);
 // MOVIE_REV_BEFORE_I and MOVIE_REV_BEFORE_H as the revision asks.
 uint32_t RevisionFlagsOf(char revision);
-inline uint32_t RevisionFlags(const MovieHeader& header) { return RevisionFlagsOf(MovieRevision(header)); }
+inline uint32_t RevisionFlags(const MovieHeader& header) {
+  return RevisionFlagsOf(MovieRevision(header));
+}
 
 // Where the tables and the index start, and how many bytes header, tables and index take.
 constexpr uint64_t TrackTableOffset(uint32_t table, uint32_t trackCount) {

@@ -16,6 +16,7 @@
 #include "engine/movie_file.h"
 #include "media/y4m.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace vexa {
 namespace {
@@ -24,13 +25,7 @@ using testing::RunVexa;
 
 class EncodeCommand : public ::testing::Test {
  protected:
-  ~EncodeCommand() override {
-    for (const std::string& path : paths_) std::remove(path.c_str());
-  }
-  std::string Path(const std::string& name) {
-    paths_.push_back(::testing::TempDir() + "encode_" + std::to_string(getpid()) + "_" + name);
-    return paths_.back();
-  }
+  std::string Path(const std::string& name) const { return temp_.Path(name); }
   // Writes frames (each the planes of the colour space, packed) as a Y4M file.
   std::string WriteY4m(const std::string& name, const Y4mFormat& format,
                        const std::vector<std::vector<std::vector<uint8_t>>>& frames) {
@@ -49,7 +44,7 @@ class EncodeCommand : public ::testing::Test {
     std::fclose(out);
     return path;
   }
-  std::vector<std::string> paths_;
+  testing::TempFolder temp_;
 };
 
 Y4mFormat Format(uint32_t width, uint32_t height, const std::string& colourSpace) {

@@ -8,18 +8,14 @@
 #include <sstream>
 
 #include "platform/resources.h"
+#include "support/temp_folder.h"
 
 namespace vexa::platform {
 namespace {
 
 class ProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vexa-profile-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { setenv("XDG_CONFIG_HOME", folder_.c_str(), 1); }
 
   std::string Get(const char* section, const char* key, const char* fallback = "dflt",
                   uint32_t size = 64) {
@@ -39,7 +35,8 @@ class ProfileTest : public ::testing::Test {
     std::ofstream(ProfilePath()) << text;
   }
 
-  std::string folder_;
+  testing::TempFolder temp_;
+  const std::string& folder_ = temp_.path();
 };
 
 TEST_F(ProfileTest, LivesUnderTheConfigFolder) {

@@ -10,6 +10,7 @@
 #include "player/help_text.h"
 #include "support/movie_image.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace vexa {
 namespace {
@@ -19,12 +20,6 @@ using testing::RunVexaplay;
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vexa-cli-XXXXXX";
-    folder_ = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = folder_ + "/" + name;
     std::ofstream(path, std::ios::binary)
@@ -33,7 +28,8 @@ class CliTest : public ::testing::Test {
     return path;
   }
 
-  std::string folder_;
+  testing::TempFolder temp_;
+  const std::string& folder_ = temp_.path();
 };
 
 std::vector<uint8_t> SampleMovie() {

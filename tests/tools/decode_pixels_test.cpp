@@ -12,6 +12,7 @@
 #include "engine/movie_open.h"
 #include "support/engine_movies.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 #include "support/video_streams.h"
 
 namespace vexa::testing {
@@ -41,12 +42,8 @@ std::vector<uint8_t> Expected(const std::vector<uint8_t>& image, uint32_t openFl
 
 class DecodePixels : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vexa-pixels-XXXXXX";
-    folder_ = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::string folder_;
+  testing::TempFolder temp_;
+  const std::string& folder_ = temp_.path();
 };
 
 TEST_F(DecodePixels, FramesAsThePlayerConvertsThem) {

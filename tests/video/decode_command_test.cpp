@@ -13,6 +13,7 @@
 #include "engine/movie_flags.h"
 #include "media/y4m.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 #include "support/video_streams.h"
 
 namespace vexa {
@@ -23,13 +24,7 @@ using testing::RunVexa;
 
 class DecodeCommand : public ::testing::Test {
  protected:
-  ~DecodeCommand() override {
-    for (const std::string& path : paths_) std::remove(path.c_str());
-  }
-  std::string Path(const std::string& name) {
-    paths_.push_back(::testing::TempDir() + "decode_" + std::to_string(getpid()) + "_" + name);
-    return paths_.back();
-  }
+  std::string Path(const std::string& name) const { return temp_.Path(name); }
 
   // Writes a movie of random frames and returns, per frame, the planes a decode must give.
   struct Expected {
@@ -94,7 +89,7 @@ class DecodeCommand : public ::testing::Test {
   }
 
  private:
-  std::vector<std::string> paths_;
+  testing::TempFolder temp_;
 };
 
 TEST_F(DecodeCommand, WritesEveryFrameCroppedWithChromaInRevisionOrder) {

@@ -1,0 +1,19 @@
+#include "support/temp_folder.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+namespace vexa::testing {
+
+TempFolder::TempFolder() {
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/vexa-test-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code error;
+  if (!path_.empty()) std::filesystem::remove_all(path_, error);
+}
+
+}  // namespace vexa::testing
