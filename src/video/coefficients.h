@@ -13,6 +13,10 @@ extern const uint8_t kCodedOrder[64];
 // Reads the 63 AC values of block (natural order); block[0], the DC value, is left alone.
 void ReadCoefficients(BitReader& reader, int16_t* block);
 
+// The same, read bit by bit through the significance list: the reference ReadCoefficients is
+// checked against.
+void ReadCoefficientsByList(BitReader& reader, int16_t* block);
+
 // Reads a residue (64 values in coded order) that ends after limit + 1 events.
 void ReadResidue(BitReader& reader, int8_t* residue, uint32_t limit);
 
