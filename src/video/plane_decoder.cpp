@@ -88,6 +88,21 @@ inline void CopyBlock(uint8_t* to, uint32_t toStride, const uint8_t* from, uint3
   for (int j = 0; j < 8; ++j) Copy8(to + j * toStride, from + j * fromStride);
 }
 
+// The four bytes of word, each twice, in the same memory order.
+inline uint64_t DoubleBytes(uint32_t word) {
+  uint64_t v = word;
+  v = (v | v << 16) & 0x0000FFFF0000FFFFu;
+  v = (v | v << 8) & 0x00FF00FF00FF00FFu;
+  return v | v << 8;
+}
+
+// The low bytes of eight results as one row of samples.
+inline void StoreRow(uint8_t* to, const int32_t* results) {
+  uint8_t row[8];
+  for (int i = 0; i < 8; ++i) row[i] = static_cast<uint8_t>(results[i]);
+  std::memcpy(to, row, 8);
+}
+
 class PlaneDecoder {
  public:
   PlaneDecoder(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
@@ -199,9 +214,7 @@ bool PlaneDecoder::Intra(uint8_t* to, uint32_t stride) {
   coefficients_[0] = static_cast<int16_t>(dc);
   ReadCoefficients(*reader_, coefficients_);
   InverseTransform(coefficients_, IntraQuantTable(ReadBits(*reader_, 4)), results_);
-  for (int j = 0; j < 8; ++j) {
-    for (int i = 0; i < 8; ++i) to[j * stride + i] = static_cast<uint8_t>(results_[8 * j + i]);
-  }
+  for (int j = 0; j < 8; ++j) StoreRow(to + j * stride, results_ + 8 * j);
   return true;
 }
 
@@ -246,10 +259,12 @@ bool PlaneDecoder::Block(uint32_t type) {
       // The prediction is read whole first: source and destination may be the same buffer.
       CopyBlock(scratch_, 8, from, g_.stride);
       for (int j = 0; j < 8; ++j) {
+        uint8_t row[8];
         for (int i = 0; i < 8; ++i) {
-          to[j * g_.stride + i] = static_cast<uint8_t>(scratch_[8 * j + i] +
-                                                       static_cast<uint32_t>(results_[8 * j + i]));
+          row[i] = static_cast<uint8_t>(scratch_[8 * j + i] +
+                                        static_cast<uint32_t>(results_[8 * j + i]));
         }
+        std::memcpy(to + j * g_.stride, row, 8);
       }
       break;
     }
@@ -296,10 +311,14 @@ bool PlaneDecoder::ScaledArea() {
     default:
       return true;  // other subtypes take and write nothing
   }
+  // Each sample twice across and each row twice down.
   for (int j = 0; j < 8; ++j) {
+    uint32_t half[2];
+    std::memcpy(half, scratch_ + 8 * j, 8);
+    const uint64_t wide[2] = {DoubleBytes(half[0]), DoubleBytes(half[1])};
     uint8_t* row = to + 2 * j * g_.stride;
-    for (int i = 0; i < 8; ++i) row[2 * i] = row[2 * i + 1] = scratch_[8 * j + i];
-    std::memcpy(row + g_.stride, row, 16);
+    std::memcpy(row, wide, 16);
+    std::memcpy(row + g_.stride, wide, 16);
   }
   return true;
 }
