@@ -128,130 +128,125 @@ class WideBits {
   uint32_t zeroWords_ = 0;  // loaded past the end
 };
 
-// The same walk as the significance list's, arranged for speed: a run of positions that stay
-// insignificant is passed over with one count of zero bits, and a quad's four positions are
-// read without branches.
-class CoefficientWalk {
- public:
-  CoefficientWalk(const BitReader& reader, int16_t* block) : bits_(reader), block_(block) {
-    static constexpr uint8_t kStart[6] = {4 << 2 | kGroup,  24 << 2 | kGroup, 44 << 2 | kGroup,
-                                          1 << 2 | kSingle, 2 << 2 | kSingle, 3 << 2 | kSingle};
-    std::memcpy(entries_ + head_, kStart, 6);
-    tail_ = head_ + 6;
-  }
-
-  void Read(BitReader& reader) {
-    bits_.Fill();
-    uint32_t passes = static_cast<uint32_t>(bits_.bits()) & 15;
-    bits_.Skip(4);
-    while (passes-- > 0) Pass(passes);
-    bits_.Finish(reader);
-  }
-
- private:
-  enum : uint8_t { kGroup = 0, kSplit = 1, kQuad = 2, kSingle = 3 };
-  static constexpr uint32_t kFrontRoom = 64;  // every position goes to the front at most once
-
-  void Pass(uint32_t pass) {
-    pass_ = pass;
-    uint32_t i = head_, kept = head_;
-    while (i < tail_) {
-      bits_.Fill();
-      // The entries whose tests read zero stay as they are.
-      const uint32_t zeros = std::min(
-          {static_cast<uint32_t>(std::countr_zero(bits_.bits())), bits_.count(), tail_ - i});
-      if (zeros != 0) {
-        if (kept != i) std::memmove(entries_ + kept, entries_ + i, zeros);
-        kept += zeros;
-        i += zeros;
-        bits_.Skip(zeros);
-        continue;
-      }
-      bits_.Skip(1);
-      if (Opened(entries_[i++], &entries_[kept])) ++kept;
-    }
-    tail_ = kept;
-  }
-
-  // An entry whose test read one; true when it stays, as *stays.
-  bool Opened(uint8_t entry, uint8_t* stays) {
-    const uint32_t p = entry >> 2u;
-    switch (entry & 3u) {
-      case kGroup:
-        Quad(p);
-        if (!Test()) {
-          *stays = static_cast<uint8_t>((p + 4) << 2 | kSplit);
-          return true;
-        }
-        [[fallthrough]];
-      case kSplit: {
-        const uint32_t q = (entry & 3u) == kGroup ? p + 4 : p;
-        for (uint32_t k = 4; k < 16; k += 4)
-          entries_[tail_++] = static_cast<uint8_t>((q + k) << 2 | kQuad);
-        if (!Test()) {
-          *stays = static_cast<uint8_t>(q << 2 | kQuad);
-          return true;
-        }
-        Quad(q);
-        return false;
-      }
-      case kQuad:
-        Quad(p);
-        return false;
-      default:
-        Value(p, static_cast<uint32_t>(bits_.bits()));
-        bits_.Skip(pass_ + 1);
-        return false;
-    }
-  }
-
-  bool Test() {
-    bits_.Fill();
-    const bool set = bits_.bits() & 1;
-    bits_.Skip(1);
-    return set;
-  }
-
-  // The magnitude's low bits and then the sign.
-  void Value(uint32_t p, uint32_t bits) {
-    const uint32_t magnitude = (1u << pass_) + (bits & ((1u << pass_) - 1));
-    const uint32_t negative = (bits >> pass_) & 1;
-    block_[kCodedOrder[p]] = static_cast<int16_t>((magnitude ^ (0u - negative)) + negative);
-  }
-
-  void Quad(uint32_t p) {
-    for (uint32_t k = 0; k < 4; ++k) {
-      bits_.Fill();
-      const uint32_t bits = static_cast<uint32_t>(bits_.bits());
-      const uint32_t defer = bits & 1;
-      // A deferred position waits at the front for the next pass; the slot below the head is
-      // free either way.
-      entries_[head_ - 1] = static_cast<uint8_t>((p + k) << 2 | kSingle);
-      head_ -= defer;
-      const uint32_t valued = defer - 1;  // all ones when the value follows
-      const uint32_t magnitude = (1u << pass_) + ((bits >> 1) & ((1u << pass_) - 1));
-      const uint32_t negative = (bits >> (pass_ + 1)) & 1;
-      block_[kCodedOrder[p + k]] =
-          static_cast<int16_t>(((magnitude ^ (0u - negative)) + negative) & valued);
-      bits_.Skip(1 + ((pass_ + 1) & valued));
-    }
-  }
-
-  WideBits bits_;
-  int16_t* block_;
-  uint32_t pass_ = 0;
-  uint32_t head_ = kFrontRoom, tail_ = kFrontRoom;
-  uint8_t entries_[kFrontRoom + 6 + 9];
-};
-
 }  // namespace
 
+// The same walk as the significance list's, arranged for speed. The list is kept in two parts:
+// the singles put at the front, which are read without branches, and the rest, whose runs of
+// entries that stay are passed over at once. Deferred positions are read without branches too.
 void ReadCoefficients(BitReader& reader, int16_t* block) {
-  // The whole block, which compiles to a few wide stores.
+  enum : uint8_t { kGroup = 0, kSplit = 1, kQuad = 2, kSingle = 3 };
+  constexpr uint8_t kGone = 0;  // a group at 0, which never occurs
+  // The whole block, then the DC value again: a whole block is cleared with a few wide stores.
   const int16_t dc = block[0];
   std::memset(block, 0, 64 * sizeof(int16_t));
   block[0] = dc;
-  CoefficientWalk(reader, block).Read(reader);
+
+  // The front: positions, the next to be examined at frontHead. Every position goes there at
+  // most once.
+  uint8_t front[64];
+  uint32_t frontHead = 64, frontTail = 64;
+  // The rest: entries (position << 2 | state); each group appends three quads once.
+  uint8_t rest[6 + 9] = {4 << 2 | kGroup,  24 << 2 | kGroup, 44 << 2 | kGroup,
+                         1 << 2 | kSingle, 2 << 2 | kSingle, 3 << 2 | kSingle};
+  uint32_t restTail = 6;
+
+  WideBits bits(reader);
+  bits.Fill();
+  uint32_t pass = static_cast<uint32_t>(bits.bits()) & 15;
+  bits.Skip(4);
+  uint32_t low = 0, lowMask = 0;  // 1 << pass and the pass's mask of magnitude bits
+  // A value of the pass, from its first bit: the magnitude's low bits, then the sign.
+  auto value = [&](uint32_t v) {
+    const uint32_t magnitude = low + (v & lowMask);
+    const uint32_t negative = (v >> pass) & 1;
+    return (magnitude ^ (0u - negative)) + negative;
+  };
+  auto test = [&bits] {
+    bits.Fill();
+    const bool set = bits.bits() & 1;
+    bits.Skip(1);
+    return set;
+  };
+  auto quad = [&](uint32_t p) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      bits.Fill();
+      const uint32_t v = static_cast<uint32_t>(bits.bits());
+      const uint32_t defer = v & 1;
+      // A deferred position waits at the front for the next pass; the slot below the head is
+      // free either way.
+      front[frontHead - 1] = static_cast<uint8_t>(p + k);
+      frontHead -= defer;
+      const uint32_t valued = defer - 1;  // all ones when the value follows
+      block[kCodedOrder[p + k]] = static_cast<int16_t>(value(v >> 1) & valued);
+      bits.Skip(1 + ((pass + 1) & valued));
+    }
+  };
+  // An entry of the rest whose test read one: what it becomes, or kGone.
+  auto opened = [&](uint8_t entry) -> uint8_t {
+    uint32_t p = entry >> 2u;
+    switch (entry & 3u) {
+      case kGroup:
+        quad(p);
+        p += 4;
+        if (!test()) return static_cast<uint8_t>(p << 2 | kSplit);
+        [[fallthrough]];
+      case kSplit:
+        for (uint32_t k = 4; k < 16; k += 4)
+          rest[restTail++] = static_cast<uint8_t>((p + k) << 2 | kQuad);
+        if (!test()) return static_cast<uint8_t>(p << 2 | kQuad);
+        [[fallthrough]];
+      case kQuad:
+        quad(p);
+        return kGone;
+      default:
+        block[kCodedOrder[p]] = static_cast<int16_t>(value(static_cast<uint32_t>(bits.bits())));
+        bits.Skip(pass + 1);
+        return kGone;
+    }
+  };
+
+  while (pass-- > 0) {
+    low = 1u << pass;
+    lowMask = low - 1;
+    // The front, as it was when the pass began: positions put there during the pass wait.
+    uint32_t kept = frontHead;
+    for (uint32_t i = frontHead; i < frontTail; ++i) {
+      bits.Fill();
+      const uint32_t v = static_cast<uint32_t>(bits.bits());
+      const uint32_t significant = v & 1;
+      const uint32_t p = front[i];
+      block[kCodedOrder[p]] = static_cast<int16_t>(value(v >> 1) & (0u - significant));
+      front[kept] = static_cast<uint8_t>(p);
+      kept += significant ^ 1;
+      bits.Skip(1 + ((pass + 1) & (0u - significant)));
+    }
+    frontTail = kept;
+    // The rest. Entries that leave are marked gone and dropped after the pass.
+    bool anyGone = false;
+    for (uint32_t i = 0; i < restTail;) {
+      bits.Fill();
+      const uint32_t zeros = std::min(
+          {static_cast<uint32_t>(std::countr_zero(bits.bits())), bits.count(), restTail - i});
+      if (zeros != 0) {
+        i += zeros;
+        bits.Skip(zeros);
+        continue;
+      }
+      bits.Skip(1);
+      rest[i] = opened(rest[i]);
+      anyGone |= rest[i] == kGone;
+      ++i;
+    }
+    if (anyGone) {
+      uint32_t restKept = 0;
+      for (uint32_t i = 0; i < restTail; ++i) {
+        rest[restKept] = rest[i];
+        restKept += rest[i] != kGone;
+      }
+      restTail = restKept;
+    }
+  }
+  bits.Finish(reader);
 }
 
 void ReadResidue(BitReader& reader, int8_t* residue, uint32_t limit) {

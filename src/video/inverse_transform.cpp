@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+#if VEXA_X86
+#include <immintrin.h>
+#endif
 
 namespace vexa {
 
@@ -76,11 +81,8 @@ QuantSet BuildSet(const uint8_t* base, const uint8_t (&bumps)[16][kBumpWidth]) {
   return set;
 }
 
-// Inlined into each entry point so that each is compiled for its own instruction set.
-#define VEXA_INLINE inline __attribute__((always_inline))
-
 // Wrapping 32-bit arithmetic with arithmetic right shifts.
-VEXA_INLINE uint32_t MulShift(uint32_t a, uint32_t c, int shift) {
+inline uint32_t MulShift(uint32_t a, uint32_t c, int shift) {
   return static_cast<uint32_t>(static_cast<int32_t>(a * c) >> shift);
 }
 
@@ -88,7 +90,7 @@ constexpr uint32_t kMinus5352 = 0u - 5352u;
 
 // Eight one-dimensional transforms side by side: lane j transforms d[0..7][j] into
 // out[0..7][j]. Written lane by lane so that the compiler can vectorise it.
-VEXA_INLINE void Transform8Lanes(const uint32_t (*d)[8], uint32_t (*out)[8]) {
+inline void Transform8Lanes(const uint32_t (*d)[8], uint32_t (*out)[8]) {
   for (int j = 0; j < 8; ++j) {
     const uint32_t d0 = d[0][j], d1 = d[1][j], d2 = d[2][j], d3 = d[3][j];
     const uint32_t d4 = d[4][j], d5 = d[5][j], d6 = d[6][j], d7 = d[7][j];
@@ -112,7 +114,7 @@ VEXA_INLINE void Transform8Lanes(const uint32_t (*d)[8], uint32_t (*out)[8]) {
   }
 }
 
-VEXA_INLINE void Transform(const int16_t* block, const QuantTable& table, int32_t* results) {
+inline void Transform(const int16_t* block, const QuantTable& table, int32_t* results) {
   // A block of its DC value alone, common in smooth pictures, passes both transforms unchanged.
   int32_t ac = 0;
   for (int n = 1; n < 64; ++n) ac |= block[n];
@@ -157,12 +159,153 @@ void InverseTransformPlain(const int16_t* block, const QuantTable& table, int32_
   Transform(block, table, results);
 }
 
+void InverseTransformSamplesPlain(const int16_t* block, const QuantTable& table,
+                                  const uint8_t* prediction, uint8_t* to, uint32_t stride) {
+  int32_t results[64];
+  Transform(block, table, results);
+  for (int j = 0; j < 8; ++j) {
+    uint8_t row[8];
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t base = prediction != nullptr ? prediction[8 * j + i] : 0;
+      row[i] = static_cast<uint8_t>(base + static_cast<uint32_t>(results[8 * j + i]));
+    }
+    std::memcpy(to + size_t{stride} * j, row, 8);
+  }
+}
+
 #if VEXA_X86
-// The same arithmetic, eight lanes of 32 bits wide.
+namespace {
+
+#define VEXA_AVX2 inline __attribute__((target("avx2"), always_inline))
+
+VEXA_AVX2 __m256i Add(__m256i a, __m256i b) {
+  return _mm256_add_epi32(a, b);
+}
+VEXA_AVX2 __m256i Sub(__m256i a, __m256i b) {
+  return _mm256_sub_epi32(a, b);
+}
+VEXA_AVX2 __m256i MulShift(__m256i a, int32_t c) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(a, _mm256_set1_epi32(c)), 11);
+}
+
+// Transform8Lanes on eight vectors of eight lanes, in place.
+VEXA_AVX2 void Transform8(__m256i* d) {
+  const __m256i a0 = Add(d[0], d[4]), a1 = Sub(d[0], d[4]), a2 = Add(d[2], d[6]);
+  const __m256i a3 = Sub(MulShift(Sub(d[2], d[6]), 2896), a2);
+  const __m256i b0 = Add(a0, a2), b3 = Sub(a0, a2), b1 = Add(a1, a3), b2 = Sub(a1, a3);
+  const __m256i z13 = Add(d[3], d[5]), z10 = Sub(d[5], d[3]);
+  const __m256i z11 = Add(d[1], d[7]), z12 = Sub(d[1], d[7]);
+  const __m256i t7 = Add(z11, z13);
+  const __m256i z5 = MulShift(Add(z10, z12), 3784);
+  const __m256i t6 = Add(Sub(MulShift(z10, -5352), t7), z5);
+  const __m256i t5 = Sub(MulShift(Sub(z11, z13), 2896), t6);
+  const __m256i t4 = Add(Sub(MulShift(z12, 2217), z5), t5);
+  d[0] = Add(b0, t7);
+  d[1] = Add(b1, t6);
+  d[2] = Add(b2, t5);
+  d[3] = Sub(b3, t4);
+  d[4] = Add(b3, t4);
+  d[5] = Sub(b2, t5);
+  d[6] = Sub(b1, t6);
+  d[7] = Sub(b0, t7);
+}
+
+VEXA_AVX2 void Transpose8(__m256i* r) {
+  __m256i t[8], u[8];
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = _mm256_unpacklo_epi32(r[k], r[k + 1]);
+    t[k + 1] = _mm256_unpackhi_epi32(r[k], r[k + 1]);
+  }
+  for (int k = 0; k < 8; k += 4) {
+    u[k] = _mm256_unpacklo_epi64(t[k], t[k + 2]);
+    u[k + 1] = _mm256_unpackhi_epi64(t[k], t[k + 2]);
+    u[k + 2] = _mm256_unpacklo_epi64(t[k + 1], t[k + 3]);
+    u[k + 3] = _mm256_unpackhi_epi64(t[k + 1], t[k + 3]);
+  }
+  for (int k = 0; k < 4; ++k) {
+    r[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
+    r[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
+  }
+}
+
+// The eight rows of results, as Transform gives them.
+VEXA_AVX2 void TransformRows(const int16_t* block, const QuantTable& table, __m256i* rows) {
+  const __m256i* coefficients = reinterpret_cast<const __m256i*>(block);
+  const __m256i notDc =
+      _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i ac = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(coefficients), notDc),
+                      _mm256_loadu_si256(coefficients + 1)),
+      _mm256_or_si256(_mm256_loadu_si256(coefficients + 2), _mm256_loadu_si256(coefficients + 3)));
+  if (_mm256_testz_si256(ac, ac)) {
+    const uint32_t dc =
+        static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(block[0]) *
+                                                   static_cast<uint32_t>(table.entry[0])) >>
+                              11);
+    const __m256i flat = _mm256_set1_epi32(static_cast<int32_t>(dc + 127) >> 8);
+    for (int k = 0; k < 8; ++k) rows[k] = flat;
+    return;
+  }
+  for (int k = 0; k < 8; ++k) {
+    const __m256i c =
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k)));
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.entry + 8 * k));
+    rows[k] = _mm256_srai_epi32(_mm256_mullo_epi32(c, q), 11);
+  }
+  Transform8(rows);  // columns
+  Transpose8(rows);
+  Transform8(rows);  // rows
+  Transpose8(rows);
+  const __m256i bias = _mm256_set1_epi32(127);
+  for (int k = 0; k < 8; ++k) rows[k] = _mm256_srai_epi32(Add(rows[k], bias), 8);
+}
+
+// The low bytes of four rows as 32 bytes, row after row.
+VEXA_AVX2 __m256i LowBytes(const __m256i* rows) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  const __m256i words01 =
+      _mm256_packus_epi32(_mm256_and_si256(rows[0], low), _mm256_and_si256(rows[1], low));
+  const __m256i words23 =
+      _mm256_packus_epi32(_mm256_and_si256(rows[2], low), _mm256_and_si256(rows[3], low));
+  // Each half holds four samples of each row; put each row's two quarters together.
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words01, words23),
+                                     _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+VEXA_AVX2 void StoreRows(__m256i bytes, uint8_t* to, uint64_t stride) {
+  const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), low);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stride), _mm_unpackhi_epi64(low, low));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 2 * stride), high);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 3 * stride), _mm_unpackhi_epi64(high, high));
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) void InverseTransformAvx2(const int16_t* block,
                                                           const QuantTable& table,
                                                           int32_t* results) {
-  Transform(block, table, results);
+  __m256i rows[8];
+  TransformRows(block, table, rows);
+  for (int k = 0; k < 8; ++k) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(results + 8 * k), rows[k]);
+  }
+}
+
+__attribute__((target("avx2"))) void InverseTransformSamplesAvx2(const int16_t* block,
+                                                                 const QuantTable& table,
+                                                                 const uint8_t* prediction,
+                                                                 uint8_t* to, uint32_t stride) {
+  __m256i rows[8];
+  TransformRows(block, table, rows);
+  for (int half = 0; half < 2; ++half) {
+    __m256i bytes = LowBytes(rows + 4 * half);
+    if (prediction != nullptr) {
+      bytes = _mm256_add_epi8(
+          bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prediction + 32 * half)));
+    }
+    StoreRows(bytes, to + size_t{stride} * 4 * half, stride);
+  }
 }
 #endif
 
@@ -172,6 +315,15 @@ void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* re
   if (avx2) return InverseTransformAvx2(block, table, results);
 #endif
   InverseTransformPlain(block, table, results);
+}
+
+void InverseTransformSamples(const int16_t* block, const QuantTable& table,
+                             const uint8_t* prediction, uint8_t* to, uint32_t stride) {
+#if VEXA_X86
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return InverseTransformSamplesAvx2(block, table, prediction, to, stride);
+#endif
+  InverseTransformSamplesPlain(block, table, prediction, to, stride);
 }
 
 }  // namespace vexa

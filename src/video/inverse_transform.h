@@ -19,11 +19,20 @@ const QuantTable& InterQuantTable(uint32_t q);
 // Picks the widest of the forms below that the processor has.
 void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results);
 
-// The same results from plain code and, on x86 processors with AVX2, from vector code.
+// The block's samples, row after row stride apart: the low 8 bits of each result or, with a
+// prediction (8 rows of 8 samples, apart from to), of prediction + result.
+void InverseTransformSamples(const int16_t* block, const QuantTable& table,
+                             const uint8_t* prediction, uint8_t* to, uint32_t stride);
+
+// The same from plain code and, on x86 processors with AVX2, from vector code.
 void InverseTransformPlain(const int16_t* block, const QuantTable& table, int32_t* results);
+void InverseTransformSamplesPlain(const int16_t* block, const QuantTable& table,
+                                  const uint8_t* prediction, uint8_t* to, uint32_t stride);
 #if defined(__x86_64__) || defined(__i386__)
 #define VEXA_X86 1
 void InverseTransformAvx2(const int16_t* block, const QuantTable& table, int32_t* results);
+void InverseTransformSamplesAvx2(const int16_t* block, const QuantTable& table,
+                                 const uint8_t* prediction, uint8_t* to, uint32_t stride);
 #else
 #define VEXA_X86 0
 #endif

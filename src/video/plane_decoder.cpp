@@ -96,13 +96,6 @@ inline uint64_t DoubleBytes(uint32_t word) {
   return v | v << 8;
 }
 
-// The low bytes of eight results as one row of samples.
-inline void StoreRow(uint8_t* to, const int32_t* results) {
-  uint8_t row[8];
-  for (int i = 0; i < 8; ++i) row[i] = static_cast<uint8_t>(results[i]);
-  std::memcpy(to, row, 8);
-}
-
 class PlaneDecoder {
  public:
   PlaneDecoder(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
@@ -144,7 +137,6 @@ class PlaneDecoder {
   uint32_t x_ = 0, y_ = 0, q_ = 0;
   alignas(16) uint8_t scratch_[64];
   alignas(16) int16_t coefficients_[64];
-  alignas(16) int32_t results_[64];
   alignas(16) int8_t residue_[64];
 };
 
@@ -213,8 +205,8 @@ bool PlaneDecoder::Intra(uint8_t* to, uint32_t stride) {
   if (!TakeWord(kDcIntra, &dc)) return false;
   coefficients_[0] = static_cast<int16_t>(dc);
   ReadCoefficients(*reader_, coefficients_);
-  InverseTransform(coefficients_, IntraQuantTable(ReadBits(*reader_, 4)), results_);
-  for (int j = 0; j < 8; ++j) StoreRow(to + j * stride, results_ + 8 * j);
+  InverseTransformSamples(coefficients_, IntraQuantTable(ReadBits(*reader_, 4)), nullptr, to,
+                          stride);
   return true;
 }
 
@@ -255,17 +247,10 @@ bool PlaneDecoder::Block(uint32_t type) {
       if (from == nullptr || !TakeWord(kDcInter, &dc)) return false;
       coefficients_[0] = static_cast<int16_t>(dc);
       ReadCoefficients(*reader_, coefficients_);
-      InverseTransform(coefficients_, InterQuantTable(ReadBits(*reader_, 4)), results_);
+      const QuantTable& table = InterQuantTable(ReadBits(*reader_, 4));
       // The prediction is read whole first: source and destination may be the same buffer.
       CopyBlock(scratch_, 8, from, g_.stride);
-      for (int j = 0; j < 8; ++j) {
-        uint8_t row[8];
-        for (int i = 0; i < 8; ++i) {
-          row[i] = static_cast<uint8_t>(scratch_[8 * j + i] +
-                                        static_cast<uint32_t>(results_[8 * j + i]));
-        }
-        std::memcpy(to + j * g_.stride, row, 8);
-      }
+      InverseTransformSamples(coefficients_, table, scratch_, to, g_.stride);
       break;
     }
     case 3:

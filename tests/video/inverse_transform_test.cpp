@@ -86,6 +86,14 @@ TEST(InverseTransform, Avx2MatchesPlain) {
     InverseTransformPlain(block, table, plain);
     InverseTransformAvx2(block, table, vector);
     ASSERT_TRUE(std::equal(plain, plain + 64, vector)) << "trial " << trial;
+    // Samples, alone and over a prediction, into rows of a wider picture.
+    constexpr uint32_t kStride = 21;
+    uint8_t prediction[64], plainSamples[8 * kStride] = {}, vectorSamples[8 * kStride] = {};
+    for (uint8_t& p : prediction) p = static_cast<uint8_t>(random());
+    const uint8_t* over = trial % 3 == 0 ? nullptr : prediction;
+    InverseTransformSamplesPlain(block, table, over, plainSamples + 3, kStride);
+    InverseTransformSamplesAvx2(block, table, over, vectorSamples + 3, kStride);
+    ASSERT_TRUE(std::equal(plainSamples, plainSamples + 8 * kStride, vectorSamples)) << trial;
   }
 }
 #endif
