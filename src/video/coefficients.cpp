@@ -145,9 +145,10 @@ void ReadCoefficients(BitReader& reader, int16_t* block) {
   // most once.
   uint8_t front[64];
   uint32_t frontHead = 64, frontTail = 64;
-  // The rest: entries (position << 2 | state); each group appends three quads once.
-  uint8_t rest[6 + 9] = {4 << 2 | kGroup,  24 << 2 | kGroup, 44 << 2 | kGroup,
-                         1 << 2 | kSingle, 2 << 2 | kSingle, 3 << 2 | kSingle};
+  // The rest: entries (position << 2 | state); each group appends three quads once, so 15 at
+  // most, with room for moving 16 at a time.
+  uint8_t rest[32] = {4 << 2 | kGroup,  24 << 2 | kGroup, 44 << 2 | kGroup,
+                      1 << 2 | kSingle, 2 << 2 | kSingle, 3 << 2 | kSingle};
   uint32_t restTail = 6;
 
   WideBits bits(reader);
@@ -221,8 +222,7 @@ void ReadCoefficients(BitReader& reader, int16_t* block) {
       bits.Skip(1 + ((pass + 1) & (0u - significant)));
     }
     frontTail = kept;
-    // The rest. Entries that leave are marked gone and dropped after the pass.
-    bool anyGone = false;
+    // The rest. An entry that leaves is dropped at once: the entries after it move down.
     for (uint32_t i = 0; i < restTail;) {
       bits.Fill();
       const uint32_t zeros = std::min(
@@ -233,17 +233,15 @@ void ReadCoefficients(BitReader& reader, int16_t* block) {
         continue;
       }
       bits.Skip(1);
-      rest[i] = opened(rest[i]);
-      anyGone |= rest[i] == kGone;
-      ++i;
-    }
-    if (anyGone) {
-      uint32_t restKept = 0;
-      for (uint32_t i = 0; i < restTail; ++i) {
-        rest[restKept] = rest[i];
-        restKept += rest[i] != kGone;
+      const uint8_t entry = opened(rest[i]);
+      if (entry != kGone) {
+        rest[i++] = entry;
+      } else {
+        uint8_t after[16];  // a fixed size, which compiles to two moves
+        std::memcpy(after, rest + i + 1, 16);
+        std::memcpy(rest + i, after, 16);
+        --restTail;
       }
-      restTail = restKept;
     }
   }
   bits.Finish(reader);
