@@ -70,18 +70,24 @@ inline void Copy8(uint8_t* to, const uint8_t* from) {
 
 // How many of the n bytes at bytes are zero before the first that is not; eight at a time.
 inline uint32_t ZeroPrefix(const uint8_t* bytes, uint32_t n) {
-  uint32_t zeros = 0;
-  for (; zeros + 8 <= n; zeros += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + zeros, 8);
-    if (word != 0) {
-      const int bits = std::endian::native == std::endian::little ? std::countr_zero(word)
-                                                                  : std::countl_zero(word);
-      return zeros + static_cast<uint32_t>(bits) / 8;
-    }
+  auto firstSet = [](uint64_t word) {
+    const int bits = std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                                : std::countl_zero(word);
+    return static_cast<uint32_t>(bits) / 8;
+  };
+  if (n < 8) {
+    uint32_t zeros = 0;
+    while (zeros < n && bytes[zeros] == 0) ++zeros;
+    return zeros;
   }
-  while (zeros < n && bytes[zeros] == 0) ++zeros;
-  return zeros;
+  uint64_t word;
+  for (uint32_t zeros = 0; zeros + 8 <= n; zeros += 8) {
+    std::memcpy(&word, bytes + zeros, 8);
+    if (word != 0) return zeros + firstSet(word);
+  }
+  // The last eight bytes, overlapping bytes already found zero.
+  std::memcpy(&word, bytes + n - 8, 8);
+  return word != 0 ? n - 8 + firstSet(word) : n;
 }
 
 inline void CopyBlock(uint8_t* to, uint32_t toStride, const uint8_t* from, uint32_t fromStride) {
@@ -102,8 +108,10 @@ class PlaneDecoder {
                uint8_t* changedMap)
       : dest_(dest), ref_(ref), g_(geometry), map_(changedMap) {}
 
-  // False at a breach, with x_ and y_ at the block where it was found.
+  // False at a breach, with x_ and y_ at the block where it was found. Either way, finish
+  // with FlushCopies.
   bool Decode(BitReader& reader, const BundleBuffers& buffers, uint32_t movieFlags);
+  void FlushCopies();
   uint32_t x() const { return x_; }
   uint32_t y() const { return y_; }
 
@@ -131,6 +139,9 @@ class PlaneDecoder {
   const uint8_t* ref_;
   PlaneGeometry g_;
   uint8_t* map_;
+  // Copies of whole bands wait here and join into one stretch: no block reads the picture
+  // being decoded, so copying later gives the same picture.
+  uint64_t copyStart_ = 0, copyBytes_ = 0;
   uint8_t* mapRow_ = nullptr;
   BitReader* reader_ = nullptr;
   BundleSet bundles_;
@@ -181,7 +192,10 @@ void PlaneDecoder::CopyRun() {
   types.read += blocks - 1;
   uint8_t* to = At(x_, y_);
   if (8 * blocks == g_.stride) {  // whole rows: one stretch of bytes
-    std::memmove(to, ref_ + (to - dest_), 8 * g_.stride);
+    const uint64_t start = static_cast<uint64_t>(to - dest_);
+    if (start != copyStart_ + copyBytes_) FlushCopies();
+    if (copyBytes_ == 0) copyStart_ = start;
+    copyBytes_ += 8 * g_.stride;
   } else {
     for (int j = 0; j < 8; ++j) {
       std::memmove(to + j * g_.stride, ref_ + (to - dest_) + j * g_.stride, 8 * blocks);
@@ -189,6 +203,11 @@ void PlaneDecoder::CopyRun() {
   }
   x_ += 8 * blocks;
   q_ += g_.kind * blocks;
+}
+
+void PlaneDecoder::FlushCopies() {
+  if (copyBytes_ != 0) std::memmove(dest_ + copyStart_, ref_ + copyStart_, copyBytes_);
+  copyBytes_ = 0;
 }
 
 const uint8_t* PlaneDecoder::MotionSource() {
@@ -366,7 +385,9 @@ const uint8_t* DecodePlane(uint8_t* dest, const uint8_t* ref, const PlaneGeometr
   BitReader reader;
   StartBitReader(&reader, bitstream, end);
   PlaneDecoder decoder(dest, ref, geometry, changedMap);
-  if (!decoder.Decode(reader, buffers, movieFlags)) {
+  const bool decoded = decoder.Decode(reader, buffers, movieFlags);
+  decoder.FlushCopies();
+  if (!decoded) {
     KeepReference(dest, ref, geometry, decoder.x(), decoder.y());
     return nullptr;
   }
