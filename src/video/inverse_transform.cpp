@@ -228,8 +228,9 @@ VEXA_AVX2 void Transpose8(__m256i* r) {
   }
 }
 
-// The eight rows of results, as Transform gives them.
-VEXA_AVX2 void TransformRows(const int16_t* block, const QuantTable& table, __m256i* rows) {
+// Both passes of the transform, rounded: column k of the results in columns[k], lane i being
+// row i. True when the block holds its DC value alone and every result is the same.
+VEXA_AVX2 bool TransformColumns(const int16_t* block, const QuantTable& table, __m256i* columns) {
   const __m256i* coefficients = reinterpret_cast<const __m256i*>(block);
   const __m256i notDc =
       _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -243,41 +244,38 @@ VEXA_AVX2 void TransformRows(const int16_t* block, const QuantTable& table, __m2
                                                    static_cast<uint32_t>(table.entry[0])) >>
                               11);
     const __m256i flat = _mm256_set1_epi32(static_cast<int32_t>(dc + 127) >> 8);
-    for (int k = 0; k < 8; ++k) rows[k] = flat;
-    return;
+    for (int k = 0; k < 8; ++k) columns[k] = flat;
+    return true;
   }
   for (int k = 0; k < 8; ++k) {
     const __m256i c =
         _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k)));
     const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.entry + 8 * k));
-    rows[k] = _mm256_srai_epi32(_mm256_mullo_epi32(c, q), 11);
+    columns[k] = _mm256_srai_epi32(_mm256_mullo_epi32(c, q), 11);
   }
-  Transform8(rows);  // columns
-  Transpose8(rows);
-  Transform8(rows);  // rows
-  Transpose8(rows);
+  Transform8(columns);  // lane j is column j
+  Transpose8(columns);
+  Transform8(columns);  // lane i is row i
   const __m256i bias = _mm256_set1_epi32(127);
-  for (int k = 0; k < 8; ++k) rows[k] = _mm256_srai_epi32(Add(rows[k], bias), 8);
+  for (int k = 0; k < 8; ++k) columns[k] = _mm256_srai_epi32(Add(columns[k], bias), 8);
+  return false;
 }
 
-// The low bytes of four rows as 32 bytes, row after row.
-VEXA_AVX2 __m256i LowBytes(const __m256i* rows) {
-  const __m256i low = _mm256_set1_epi32(0xFF);
-  const __m256i words01 =
-      _mm256_packus_epi32(_mm256_and_si256(rows[0], low), _mm256_and_si256(rows[1], low));
-  const __m256i words23 =
-      _mm256_packus_epi32(_mm256_and_si256(rows[2], low), _mm256_and_si256(rows[3], low));
-  // Each half holds four samples of each row; put each row's two quarters together.
-  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words01, words23),
-                                     _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+// Sixteen bytes from two places.
+VEXA_AVX2 __m256i LoadPair(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-VEXA_AVX2 void StoreRows(__m256i bytes, uint8_t* to, uint64_t stride) {
+// Rows a and b from the low half, a + 4 and b + 4 from the high half.
+VEXA_AVX2 void StoreRowPairs(__m256i bytes, uint8_t* to, size_t stride, int a, int b) {
   const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), low);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stride), _mm_unpackhi_epi64(low, low));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 2 * stride), high);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 3 * stride), _mm_unpackhi_epi64(high, high));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stride * a), low);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stride * b), _mm_unpackhi_epi64(low, low));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stride * (a + 4)), high);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stride * (b + 4)),
+                   _mm_unpackhi_epi64(high, high));
 }
 
 }  // namespace
@@ -286,7 +284,7 @@ __attribute__((target("avx2"))) void InverseTransformAvx2(const int16_t* block,
                                                           const QuantTable& table,
                                                           int32_t* results) {
   __m256i rows[8];
-  TransformRows(block, table, rows);
+  if (!TransformColumns(block, table, rows)) Transpose8(rows);
   for (int k = 0; k < 8; ++k) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(results + 8 * k), rows[k]);
   }
@@ -296,16 +294,29 @@ __attribute__((target("avx2"))) void InverseTransformSamplesAvx2(const int16_t* 
                                                                  const QuantTable& table,
                                                                  const uint8_t* prediction,
                                                                  uint8_t* to, uint32_t stride) {
-  __m256i rows[8];
-  TransformRows(block, table, rows);
-  for (int half = 0; half < 2; ++half) {
-    __m256i bytes = LowBytes(rows + 4 * half);
-    if (prediction != nullptr) {
-      bytes = _mm256_add_epi8(
-          bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prediction + 32 * half)));
-    }
-    StoreRows(bytes, to + size_t{stride} * 4 * half, stride);
+  __m256i columns[8];
+  TransformColumns(block, table, columns);
+  // The low bytes, packed: in each half (rows 0-3, rows 4-7), four bytes of rows for each of
+  // four columns.
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  __m256i words[4];
+  for (int k = 0; k < 4; ++k) {
+    words[k] = _mm256_packus_epi32(_mm256_and_si256(columns[2 * k], low),
+                                   _mm256_and_si256(columns[2 * k + 1], low));
   }
+  // Four columns by four rows in each half, turned into four rows by four columns.
+  const __m256i turn = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4,
+                                        8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i left = _mm256_shuffle_epi8(_mm256_packus_epi16(words[0], words[1]), turn);
+  const __m256i right = _mm256_shuffle_epi8(_mm256_packus_epi16(words[2], words[3]), turn);
+  __m256i rows01 = _mm256_unpacklo_epi32(left, right);  // rows 0, 1 and 4, 5
+  __m256i rows23 = _mm256_unpackhi_epi32(left, right);  // rows 2, 3 and 6, 7
+  if (prediction != nullptr) {
+    rows01 = _mm256_add_epi8(rows01, LoadPair(prediction, prediction + 32));
+    rows23 = _mm256_add_epi8(rows23, LoadPair(prediction + 16, prediction + 48));
+  }
+  StoreRowPairs(rows01, to, stride, 0, 1);
+  StoreRowPairs(rows23, to, stride, 2, 3);
 }
 #endif
 
