@@ -320,21 +320,27 @@ __attribute__((target("avx2"))) void InverseTransformSamplesAvx2(const int16_t* 
 }
 #endif
 
+// The widest form the processor has, chosen once and called through a pointer, so that the
+// call costs no more than a jump.
 void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results) {
 #if VEXA_X86
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return InverseTransformAvx2(block, table, results);
+  static const auto form =
+      __builtin_cpu_supports("avx2") ? &InverseTransformAvx2 : &InverseTransformPlain;
+#else
+  static const auto form = &InverseTransformPlain;
 #endif
-  InverseTransformPlain(block, table, results);
+  form(block, table, results);
 }
 
 void InverseTransformSamples(const int16_t* block, const QuantTable& table,
                              const uint8_t* prediction, uint8_t* to, uint32_t stride) {
 #if VEXA_X86
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return InverseTransformSamplesAvx2(block, table, prediction, to, stride);
+  static const auto form =
+      __builtin_cpu_supports("avx2") ? &InverseTransformSamplesAvx2 : &InverseTransformSamplesPlain;
+#else
+  static const auto form = &InverseTransformSamplesPlain;
 #endif
-  InverseTransformSamplesPlain(block, table, prediction, to, stride);
+  form(block, table, prediction, to, stride);
 }
 
 }  // namespace vexa
