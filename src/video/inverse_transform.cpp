@@ -210,6 +210,42 @@ VEXA_AVX2 void Transform8(__m256i* d) {
   d[7] = Sub(b0, t7);
 }
 
+// Transform8 when inputs 4 to 7 are zero: only d[0..3] are read. Dropping the zero terms
+// leaves every sum and product as it was.
+VEXA_AVX2 void Transform4(__m256i* d) {
+  const __m256i d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3];
+  const __m256i a3 = Sub(MulShift(d2, 2896), d2);
+  const __m256i b0 = Add(d0, d2), b3 = Sub(d0, d2), b1 = Add(d0, a3), b2 = Sub(d0, a3);
+  const __m256i z10 = Sub(_mm256_setzero_si256(), d3), z11MinusZ13 = Sub(d1, d3);
+  const __m256i t7 = Add(d1, d3);
+  const __m256i z5 = MulShift(z11MinusZ13, 3784);
+  const __m256i t6 = Add(Sub(MulShift(z10, -5352), t7), z5);
+  const __m256i t5 = Sub(MulShift(z11MinusZ13, 2896), t6);
+  const __m256i t4 = Add(Sub(MulShift(d1, 2217), z5), t5);
+  d[0] = Add(b0, t7);
+  d[1] = Add(b1, t6);
+  d[2] = Add(b2, t5);
+  d[3] = Sub(b3, t4);
+  d[4] = Add(b3, t4);
+  d[5] = Sub(b2, t5);
+  d[6] = Sub(b1, t6);
+  d[7] = Sub(b0, t7);
+}
+
+// Transpose8 of eight rows whose lanes 4 to 7 are zero: the first four columns, as r[0..3].
+VEXA_AVX2 void TransposeCorner(__m256i* r) {
+  __m256i a[4], t[4];
+  for (int k = 0; k < 4; ++k) a[k] = _mm256_permute2x128_si256(r[k], r[k + 4], 0x20);
+  t[0] = _mm256_unpacklo_epi32(a[0], a[1]);
+  t[1] = _mm256_unpackhi_epi32(a[0], a[1]);
+  t[2] = _mm256_unpacklo_epi32(a[2], a[3]);
+  t[3] = _mm256_unpackhi_epi32(a[2], a[3]);
+  r[0] = _mm256_unpacklo_epi64(t[0], t[2]);
+  r[1] = _mm256_unpackhi_epi64(t[0], t[2]);
+  r[2] = _mm256_unpacklo_epi64(t[1], t[3]);
+  r[3] = _mm256_unpackhi_epi64(t[1], t[3]);
+}
+
 VEXA_AVX2 void Transpose8(__m256i* r) {
   __m256i t[8], u[8];
   for (int k = 0; k < 8; k += 2) {
@@ -232,12 +268,13 @@ VEXA_AVX2 void Transpose8(__m256i* r) {
 // row i. True when the block holds its DC value alone and every result is the same.
 VEXA_AVX2 bool TransformColumns(const int16_t* block, const QuantTable& table, __m256i* columns) {
   const __m256i* coefficients = reinterpret_cast<const __m256i*>(block);
+  const __m256i top = _mm256_loadu_si256(coefficients);  // rows 0 and 1
+  const __m256i upper = _mm256_or_si256(top, _mm256_loadu_si256(coefficients + 1));
+  const __m256i lower =
+      _mm256_or_si256(_mm256_loadu_si256(coefficients + 2), _mm256_loadu_si256(coefficients + 3));
   const __m256i notDc =
       _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m256i ac = _mm256_or_si256(
-      _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(coefficients), notDc),
-                      _mm256_loadu_si256(coefficients + 1)),
-      _mm256_or_si256(_mm256_loadu_si256(coefficients + 2), _mm256_loadu_si256(coefficients + 3)));
+  const __m256i ac = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(top, notDc), upper), lower);
   if (_mm256_testz_si256(ac, ac)) {
     const uint32_t dc =
         static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(block[0]) *
@@ -247,15 +284,25 @@ VEXA_AVX2 bool TransformColumns(const int16_t* block, const QuantTable& table, _
     for (int k = 0; k < 8; ++k) columns[k] = flat;
     return true;
   }
-  for (int k = 0; k < 8; ++k) {
+  // Most blocks have values only in their first four rows and columns.
+  const __m256i right = _mm256_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
+  const __m256i outside = _mm256_or_si256(_mm256_and_si256(upper, right), lower);
+  const bool corner = _mm256_testz_si256(outside, outside);
+  for (int k = 0; k < (corner ? 4 : 8); ++k) {
     const __m256i c =
         _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k)));
     const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.entry + 8 * k));
     columns[k] = _mm256_srai_epi32(_mm256_mullo_epi32(c, q), 11);
   }
-  Transform8(columns);  // lane j is column j
-  Transpose8(columns);
-  Transform8(columns);  // lane i is row i
+  if (corner) {
+    Transform4(columns);  // lane j is column j
+    TransposeCorner(columns);
+    Transform4(columns);  // lane i is row i
+  } else {
+    Transform8(columns);
+    Transpose8(columns);
+    Transform8(columns);
+  }
   const __m256i bias = _mm256_set1_epi32(127);
   for (int k = 0; k < 8; ++k) columns[k] = _mm256_srai_epi32(Add(columns[k], bias), 8);
   return false;

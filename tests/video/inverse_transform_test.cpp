@@ -75,8 +75,9 @@ TEST(InverseTransform, Avx2MatchesPlain) {
     int16_t block[64] = {};
     const uint32_t density = random() % 65;
     const int32_t range = trial % 2 ? 32767 : 300;
+    const bool corner = trial % 3 == 1;  // values in the first four rows and columns only
     for (int n = 0; n < 64; ++n) {
-      if (random() % 64 < density) {
+      if ((!corner || (n / 8 < 4 && n % 8 < 4)) && random() % 64 < density) {
         block[n] = static_cast<int16_t>(static_cast<int32_t>(random() % (2 * range + 1)) - range);
       }
     }
@@ -90,7 +91,7 @@ TEST(InverseTransform, Avx2MatchesPlain) {
     constexpr uint32_t kStride = 21;
     uint8_t prediction[64], plainSamples[8 * kStride] = {}, vectorSamples[8 * kStride] = {};
     for (uint8_t& p : prediction) p = static_cast<uint8_t>(random());
-    const uint8_t* over = trial % 3 == 0 ? nullptr : prediction;
+    const uint8_t* over = trial % 5 == 0 ? nullptr : prediction;
     InverseTransformSamplesPlain(block, table, over, plainSamples + 3, kStride);
     InverseTransformSamplesAvx2(block, table, over, vectorSamples + 3, kStride);
     ASSERT_TRUE(std::equal(plainSamples, plainSamples + 8 * kStride, vectorSamples)) << trial;
