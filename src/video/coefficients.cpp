@@ -157,10 +157,10 @@ void ReadCoefficients(BitReader& reader, int16_t* block) {
   bits.Skip(4);
   uint32_t low = 0, lowMask = 0;  // 1 << pass and the pass's mask of magnitude bits
   // A value of the pass, from its first bit: the magnitude's low bits, then the sign.
+  // The sign is bit pass of v, the bit that low masks.
   auto value = [&](uint32_t v) {
-    const uint32_t magnitude = low + (v & lowMask);
-    const uint32_t negative = (v >> pass) & 1;
-    return (magnitude ^ (0u - negative)) + negative;
+    const uint32_t magnitude = low | (v & lowMask);
+    return (v & low) != 0 ? 0u - magnitude : magnitude;
   };
   auto test = [&bits] {
     bits.Fill();
