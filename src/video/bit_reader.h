@@ -4,6 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+// For the decoder's bit-reading loops, which shift by variable counts: built twice, with the
+// second form, shifting in one step, taken on processors with BMI2.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VEXA_BIT_LOOP __attribute__((target_clones("default", "bmi2")))
+#else
+#define VEXA_BIT_LOOP
+#endif
+
 namespace vexa {
 
 struct BitReader {

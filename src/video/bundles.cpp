@@ -187,7 +187,7 @@ void ReadRuns(Bundle& b, BitReader& in, uint32_t n) {
 
 }  // namespace
 
-bool RefillBundles(BundleSet* set, BitReader& reader) {
+VEXA_BIT_LOOP bool RefillBundles(BundleSet* set, BitReader& reader) {
   for (uint32_t id = 0; id < kBundleCount; ++id) {
     Bundle& b = set->bundle[id];
     if (b.read != b.end || b.finished) continue;

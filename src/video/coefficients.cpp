@@ -133,7 +133,7 @@ class WideBits {
 // The same walk as the significance list's, arranged for speed. The list is kept in two parts:
 // the singles put at the front, which are read without branches, and the rest, whose runs of
 // entries that stay are passed over at once. Deferred positions are read without branches too.
-void ReadCoefficients(BitReader& reader, int16_t* block) {
+VEXA_BIT_LOOP void ReadCoefficients(BitReader& reader, int16_t* block) {
   enum : uint8_t { kGroup = 0, kSplit = 1, kQuad = 2, kSingle = 3 };
   constexpr uint8_t kGone = 0;  // a group at 0, which never occurs
   // The whole block, then the DC value again: a whole block is cleared with a few wide stores.
