@@ -379,11 +379,10 @@ void KeepReference(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geome
   }
 }
 
-VEXA_BIT_LOOP const uint8_t* DecodePlane(uint8_t* dest, const uint8_t* ref,
-                                         const PlaneGeometry& geometry, const uint8_t* bitstream,
-                                         const uint8_t* end, uint32_t /*keyFrame*/,
-                                         uint8_t* changedMap, const BundleBuffers& buffers,
-                                         uint32_t movieFlags) {
+VEXA_BIT_LOOP __attribute__((flatten)) const uint8_t* DecodePlane(
+    uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry, const uint8_t* bitstream,
+    const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, const BundleBuffers& buffers,
+    uint32_t movieFlags) {
   BitReader reader;
   StartBitReader(&reader, bitstream, end);
   PlaneDecoder decoder(dest, ref, geometry, changedMap);
