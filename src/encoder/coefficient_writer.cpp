@@ -18,22 +18,30 @@ struct BitCounter {
 };
 
 // Decides each bit from the magnitudes (coded order) still to be coded, and writes it.
+// pending has bit p set while position p is significant at the pass's threshold and not yet
+// coded, so that a range is tested at once.
 template <class Out>
 struct SignificanceWriter {
   Out& out;
   uint32_t magnitude[64];
-  bool coded[64];
+  uint64_t pending;
   uint32_t threshold;
 
-  bool Significant(uint32_t p) const { return !coded[p] && magnitude[p] >= threshold; }
+  // Starts the pass of threshold t (passes run from the top bit down).
+  void StartPass(uint32_t t) {
+    threshold = t;
+    for (uint32_t p = 0; p < 64; ++p) {
+      pending |= uint64_t{magnitude[p] >= t && magnitude[p] < 2 * t} << p;
+    }
+  }
+  void Coded(uint32_t p) { pending &= ~(uint64_t{1} << p); }
   bool Test(uint32_t first, uint32_t count) {
-    bool any = false;
-    for (uint32_t p = first; p < first + count; ++p) any = any || Significant(p);
+    const bool any = ((pending >> first) & ((uint64_t{1} << count) - 1)) != 0;  // count <= 20
     out.WriteBit(any);
     return any;
   }
   bool Defer(uint32_t p) {
-    const bool defer = !Significant(p);
+    const bool defer = ((pending >> p) & 1) == 0;
     out.WriteBit(defer);
     return defer;
   }
@@ -44,7 +52,7 @@ struct CoefficientWriter : SignificanceWriter<Out> {
   bool negative[64];
   uint32_t pass;
   bool Value(uint32_t p) {
-    this->coded[p] = true;
+    this->Coded(p);
     this->out.WriteBits(this->magnitude[p], pass);  // below the top bit
     this->out.WriteBit(negative[p]);
     return true;
@@ -59,7 +67,7 @@ struct ResidueWriter : SignificanceWriter<BitWriter> {
 
   bool Event() { return --eventsLeft != 0; }
   bool Value(uint32_t p) {
-    coded[p] = true;
+    Coded(p);
     significant[significantCount++] = static_cast<uint8_t>(p);
     out.WriteBit(negative[p]);
     return Event();
@@ -76,7 +84,7 @@ struct ResidueWriter : SignificanceWriter<BitWriter> {
 
 template <class Out>
 bool CodeCoefficients(Out& out, const int16_t* block) {
-  CoefficientWriter<Out> writer{{out, {}, {}, 0}, {}, 0};
+  CoefficientWriter<Out> writer{{out, {}, 0, 0}, {}, 0};
   uint32_t largest = 0;
   for (uint32_t p = 1; p < 64; ++p) {
     const int32_t value = block[kCodedOrder[p]];
@@ -85,14 +93,14 @@ bool CodeCoefficients(Out& out, const int16_t* block) {
     writer.negative[p] = value < 0;
     largest = std::max(largest, writer.magnitude[p]);
   }
-  writer.coded[0] = true;
+  writer.magnitude[0] = 0;  // the DC value is not coded here
   const uint32_t passes = static_cast<uint32_t>(std::bit_width(largest));
   out.WriteBits(passes, 4);
   SignificanceList list;
   StartCoefficientList(&list);
   for (uint32_t pass = passes; pass-- > 0;) {
     writer.pass = pass;
-    writer.threshold = 1u << pass;
+    writer.StartPass(1u << pass);
     list.Scan(writer);
   }
   return true;
@@ -111,7 +119,7 @@ uint32_t CoefficientBits(const int16_t* block) {
 }
 
 bool WriteResidueBlock(BitWriter& out, const int8_t* residue) {
-  ResidueWriter writer{{out, {}, {}, 0}, {}, {}, 0, 0};
+  ResidueWriter writer{{out, {}, 0, 0}, {}, {}, 0, 0};
   uint32_t largest = 0, events = 0;
   for (uint32_t p = 0; p < 64; ++p) {
     const int32_t value = residue[kCodedOrder[p]];
@@ -130,7 +138,8 @@ bool WriteResidueBlock(BitWriter& out, const int8_t* residue) {
   writer.eventsLeft = limit + 1;
   SignificanceList list;
   StartResidueList(&list);
-  for (writer.threshold = 1u << top; writer.threshold != 0; writer.threshold >>= 1) {
+  for (uint32_t t = 1u << top; t != 0; t >>= 1) {
+    writer.StartPass(t);
     if (!writer.Refine() || !list.Scan(writer)) break;
   }
   return true;
