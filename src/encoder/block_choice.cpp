@@ -115,32 +115,47 @@ void BlockChooser::Run(const uint8_t* source, double limit, BlockChoice* out) {
   uint32_t changes = 0;
   for (int i = 1; i < 64; ++i) changes += std::abs(source[i] - source[i - 1]) > tolerance;
   if (changes > 21) return;
-  BlockChoice best;
+  // Every scan codes at least its 4-bit scan number, so one whose error alone reaches the best
+  // cost is dropped before its runs are counted.
+  const double leastBits = c_.lambda * 4;
+  double bestCost = 1e300, bestBits = 0;
+  uint8_t samples[64];
   for (const uint8_t scan : {7, 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
-    BlockChoice trial;
-    trial.type = 3;
-    trial.scan = scan;
     const uint8_t* order = kRunScans[scan];
     int32_t colour = -1000;
-    for (int k = 0; k < 64; ++k) {
+    uint32_t error = 0;
+    int k = 0;
+    for (; k < 64; ++k) {
       const int32_t s = std::max(source[order[k]], c_.minColour);
       if (std::abs(s - colour) > tolerance) colour = s;
-      trial.samples[order[k]] = static_cast<uint8_t>(colour);
+      samples[order[k]] = static_cast<uint8_t>(colour);
+      const int32_t d = int32_t{source[order[k]]} - colour;
+      error += static_cast<uint32_t>(d * d);
+      if ((k & 15) == 15 && error + leastBits >= bestCost) break;
     }
-    double bits = 4;
-    SegmentRuns(
-        trial.samples, scan,
-        [&](uint32_t, uint32_t length, bool same) {
-          bits += 1 + c_.rates->runLengthBits + (same ? 1 : length) * c_.rates->colourBits;
-        },
-        [&](uint32_t) { bits += c_.rates->colourBits; });
-    std::memcpy(trial.recon, trial.samples, 64);
-    Finish(source, bits, &trial);
-    if (trial.cost < best.cost) best = trial;
+    if (k == 64) {
+      double bits = 4;
+      SegmentRuns(
+          samples, scan,
+          [&](uint32_t, uint32_t length, bool same) {
+            bits += 1 + c_.rates->runLengthBits + (same ? 1 : length) * c_.rates->colourBits;
+          },
+          [&](uint32_t) { bits += c_.rates->colourBits; });
+      const double cost = error + c_.lambda * bits;
+      if (cost < bestCost) {
+        bestCost = cost;
+        bestBits = bits;
+        out->scan = scan;
+        std::memcpy(out->samples, samples, 64);
+      }
+    }
     // Rows and columns tell whether runs have a chance at all.
-    if (scan == 0 && best.cost > 2 * limit) break;
+    if (scan == 0 && bestCost > 2 * limit) break;
   }
-  *out = best;
+  out->type = 3;
+  std::memcpy(out->recon, out->samples, 64);
+  out->bits = bestBits;
+  out->cost = bestCost;
 }
 
 void BlockChooser::Raw(const uint8_t* source, BlockChoice* out) {

@@ -165,25 +165,27 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
 
   // The best scaled coding of the 16x16 area at (x, y), or none when it cannot beat limit.
   auto chooseScaled = [&](uint32_t x, uint32_t y, double limit, BlockChoice* best) {
-    uint8_t small[64], enlarged[4][64];
+    // Per 2x2 cell the sum of its samples; with the sum of all squares this gives the error of
+    // any enlarged 8x8 block r: sum of squares - 2 * sum(r * cell sum) + 4 * sum(r * r).
+    uint8_t small[64];
+    int32_t cellSums[64];
+    int32_t squares = 0;
     for (int j = 0; j < 8; ++j) {
       for (int i = 0; i < 8; ++i) {
         const uint8_t* s = source + (y + 2 * j) * stride + x + 2 * i;
-        small[8 * j + i] = static_cast<uint8_t>((s[0] + s[1] + s[stride] + s[stride + 1] + 2) / 4);
+        const int32_t a = s[0], b = s[1], c = s[stride], d = s[stride + 1];
+        cellSums[8 * j + i] = a + b + c + d;
+        squares += a * a + b * b + c * c + d * d;
+        small[8 * j + i] = static_cast<uint8_t>((cellSums[8 * j + i] + 2) / 4);
       }
     }
-    uint8_t full[4][64];
-    for (int b = 0; b < 4; ++b)
-      LoadBlock(source, stride, x + 8 * (b & 1), y + 8 * (b >> 1), full[b]);
     auto error = [&](const uint8_t* source8) {
-      for (int j = 0; j < 16; ++j) {
-        for (int i = 0; i < 16; ++i) {
-          enlarged[(j / 8) * 2 + i / 8][8 * (j % 8) + i % 8] = source8[8 * (j / 2) + i / 2];
-        }
+      int32_t cross = 0, own = 0;
+      for (int n = 0; n < 64; ++n) {
+        cross += source8[n] * cellSums[n];
+        own += source8[n] * source8[n];
       }
-      uint32_t sum = 0;
-      for (int b = 0; b < 4; ++b) sum += BlockError(full[b], enlarged[b]);
-      return sum;
+      return static_cast<uint32_t>(squares - 2 * cross + 4 * own);
     };
     // Halving the resolution loses at least this much.
     const double typeBits = 2 * rates_.typeBits[1];
