@@ -24,15 +24,18 @@ template <class Out>
 struct SignificanceWriter {
   Out& out;
   uint32_t magnitude[64];
+  uint64_t byWidth[16];  // positions by the bit width of their magnitude
   uint64_t pending;
   uint32_t threshold;
 
+  void Set(uint32_t p, uint32_t m) {
+    magnitude[p] = m;
+    byWidth[std::bit_width(m)] |= uint64_t{1} << p;
+  }
   // Starts the pass of threshold t (passes run from the top bit down).
   void StartPass(uint32_t t) {
     threshold = t;
-    for (uint32_t p = 0; p < 64; ++p) {
-      pending |= uint64_t{magnitude[p] >= t && magnitude[p] < 2 * t} << p;
-    }
+    pending |= byWidth[std::bit_width(t)];
   }
   void Coded(uint32_t p) { pending &= ~(uint64_t{1} << p); }
   bool Test(uint32_t first, uint32_t count) {
@@ -84,16 +87,15 @@ struct ResidueWriter : SignificanceWriter<BitWriter> {
 
 template <class Out>
 bool CodeCoefficients(Out& out, const int16_t* block) {
-  CoefficientWriter<Out> writer{{out, {}, 0, 0}, {}, 0};
+  CoefficientWriter<Out> writer{{out, {}, {}, 0, 0}, {}, 0};
   uint32_t largest = 0;
   for (uint32_t p = 1; p < 64; ++p) {
     const int32_t value = block[kCodedOrder[p]];
     if (value == -32768) return false;
-    writer.magnitude[p] = static_cast<uint32_t>(std::abs(value));
+    writer.Set(p, static_cast<uint32_t>(std::abs(value)));
     writer.negative[p] = value < 0;
     largest = std::max(largest, writer.magnitude[p]);
   }
-  writer.magnitude[0] = 0;  // the DC value is not coded here
   const uint32_t passes = static_cast<uint32_t>(std::bit_width(largest));
   out.WriteBits(passes, 4);
   SignificanceList list;
@@ -119,13 +121,13 @@ uint32_t CoefficientBits(const int16_t* block) {
 }
 
 bool WriteResidueBlock(BitWriter& out, const int8_t* residue) {
-  ResidueWriter writer{{out, {}, 0, 0}, {}, {}, 0, 0};
+  ResidueWriter writer{{out, {}, {}, 0, 0}, {}, {}, 0, 0};
   uint32_t largest = 0, events = 0;
   for (uint32_t p = 0; p < 64; ++p) {
     const int32_t value = residue[kCodedOrder[p]];
     if (value == -128) return false;
     const uint32_t magnitude = static_cast<uint32_t>(std::abs(value));
-    writer.magnitude[p] = magnitude;
+    writer.Set(p, magnitude);
     writer.negative[p] = value < 0;
     largest = std::max(largest, magnitude);
     if (magnitude != 0) events += static_cast<uint32_t>(std::popcount(magnitude));
