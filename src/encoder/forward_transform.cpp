@@ -6,6 +6,10 @@
 
 #include "video/inverse_transform.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vexa {
 
 namespace {
@@ -43,9 +47,8 @@ const Tables& GetTables() {
 
 }  // namespace
 
-void ForwardTransform(const int32_t* values, double* coefficients) {
-  // Single precision with the frequencies innermost, so that both passes vectorise four wide;
-  // it is ample for choosing coded values.
+void ForwardTransformPlain(const int32_t* values, double* coefficients) {
+  // Single precision with the frequencies innermost; it is ample for choosing coded values.
   const Tables& t = GetTables();
   float rows[8][8] = {}, columns[8][8] = {};
   for (int y = 0; y < 8; ++y) {
@@ -61,6 +64,42 @@ void ForwardTransform(const int32_t* values, double* coefficients) {
     }
   }
   for (int n = 0; n < 64; ++n) coefficients[n] = columns[n / 8][n % 8];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The plain form's products and sums in the same order, eight frequencies a register.
+__attribute__((target("avx2"))) void ForwardTransformAvx2(const int32_t* values,
+                                                          double* coefficients) {
+  const Tables& t = GetTables();
+  __m256 basis[8], rows[8];
+  for (int x = 0; x < 8; ++x) basis[x] = _mm256_loadu_ps(t.basis[x]);
+  for (int y = 0; y < 8; ++y) {
+    const __m256 v = _mm256_cvtepi32_ps(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 8 * y)));
+    __m256 sum = _mm256_setzero_ps();
+    for (int x = 0; x < 8; ++x) {
+      const __m256 vx = _mm256_permutevar8x32_ps(v, _mm256_set1_epi32(x));
+      sum = _mm256_add_ps(sum, _mm256_mul_ps(basis[x], vx));
+    }
+    rows[y] = sum;
+  }
+  for (int u = 0; u < 8; ++u) {
+    __m256 sum = _mm256_setzero_ps();
+    for (int y = 0; y < 8; ++y) {
+      sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_set1_ps(t.basis[y][u]), rows[y]));
+    }
+    _mm256_storeu_pd(coefficients + 8 * u, _mm256_cvtps_pd(_mm256_castps256_ps128(sum)));
+    _mm256_storeu_pd(coefficients + 8 * u + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(sum, 1)));
+  }
+}
+#endif
+
+void ForwardTransform(const int32_t* values, double* coefficients) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return ForwardTransformAvx2(values, coefficients);
+#endif
+  ForwardTransformPlain(values, coefficients);
 }
 
 double QuantStep(bool intra, uint32_t q, uint32_t n) {

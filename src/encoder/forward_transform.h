@@ -6,8 +6,15 @@
 
 namespace vexa {
 
-// Orthonormal 8x8 DCT of 64 values (row * 8 + column), coefficients in natural order.
+// Orthonormal 8x8 DCT of 64 values (row * 8 + column), coefficients in natural order, by the
+// widest of the forms below that the processor has.
 void ForwardTransform(const int32_t* values, double* coefficients);
+
+// The same results from plain code and, on x86 processors with AVX2, from vector code.
+void ForwardTransformPlain(const int32_t* values, double* coefficients);
+#if defined(__x86_64__) || defined(__i386__)
+void ForwardTransformAvx2(const int32_t* values, double* coefficients);
+#endif
 
 // The quantiser step of natural index n in table q, in orthonormal coefficient units: what one
 // unit of the coded value adds to the coefficient through the inverse transform.
