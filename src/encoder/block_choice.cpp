@@ -103,7 +103,19 @@ void BlockChooser::Pattern(const uint8_t* source, BlockChoice* out) {
     }
     out->rows[j] = row;
   }
-  Finish(source, 2 * c_.rates->colourBits + 8 * c_.rates->patternRowBits, out);
+  Finish(source, PatternBits(), out);
+}
+
+double BlockChooser::PatternBits() const {
+  return 2 * c_.rates->colourBits + 8 * c_.rates->patternRowBits;
+}
+
+double BlockChooser::LeastRunBits() const {
+  // The scan number, then runs of at most 16 samples: at least four, each with its length
+  // and a colour. Summed as a run block's bits are.
+  double bits = 4;
+  for (int run = 0; run < 4; ++run) bits += 1 + c_.rates->runLengthBits + c_.rates->colourBits;
+  return bits;
 }
 
 void BlockChooser::Run(const uint8_t* source, double limit, BlockChoice* out) {
@@ -115,9 +127,9 @@ void BlockChooser::Run(const uint8_t* source, double limit, BlockChoice* out) {
   uint32_t changes = 0;
   for (int i = 1; i < 64; ++i) changes += std::abs(source[i] - source[i - 1]) > tolerance;
   if (changes > 21) return;
-  // Every scan codes at least its 4-bit scan number, so one whose error alone reaches the best
-  // cost is dropped before its runs are counted.
-  const double leastBits = c_.lambda * 4;
+  // A scan whose error with the fewest bits reaches the best cost is dropped before its runs
+  // are counted.
+  const double leastBits = c_.lambda * LeastRunBits();
   double bestCost = 1e300, bestBits = 0;
   uint8_t samples[64];
   for (const uint8_t scan : {7, 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
@@ -161,7 +173,7 @@ void BlockChooser::Run(const uint8_t* source, double limit, BlockChoice* out) {
 void BlockChooser::Raw(const uint8_t* source, BlockChoice* out) {
   out->type = 9;
   for (int i = 0; i < 64; ++i) out->samples[i] = out->recon[i] = std::max(source[i], c_.minColour);
-  Finish(source, 64 * c_.rates->colourBits, out);
+  Finish(source, RawBits(), out);
 }
 
 void BlockChooser::Intra(const uint8_t* source, int32_t previousDc, BlockChoice* out) {

@@ -59,6 +59,10 @@ class BlockChooser {
   // Tried on all scans only when rows and columns come within twice limit.
   void Run(const uint8_t* source, double limit, BlockChoice* out);
   void Raw(const uint8_t* source, BlockChoice* out);
+  // The bits of every pattern and raw block, and the fewest any run block takes.
+  double PatternBits() const;
+  double RawBits() const { return 64 * c_.rates->colourBits; }
+  double LeastRunBits() const;
   void Intra(const uint8_t* source, int32_t previousDc, BlockChoice* out);
   void Copy(const uint8_t* source, const uint8_t* prediction, uint8_t type, int32_t dx, int32_t dy,
             BlockChoice* out);

@@ -97,19 +97,31 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     *found = best;
   };
 
-  // The candidates that read no reference, on 8x8 samples, each given to consider.
-  auto tryOwn = [&](const uint8_t* samples, auto& consider, const BlockChoice* best) {
-    BlockChoice fill, pattern, run, raw, intra;
+  // The candidates that read no reference, on 8x8 samples, each given to consider; those
+  // whose bits alone tell that consider would turn them down (hopeless(type, bits)) are not
+  // made.
+  auto tryOwn = [&](const uint8_t* samples, auto& consider, auto& hopeless,
+                    const BlockChoice* best) {
+    BlockChoice fill, intra;
     chooser.Fill(samples, &fill);
     consider(fill);
     chooser.Intra(samples, intraDc, &intra);
     consider(intra);
-    chooser.Pattern(samples, &pattern);
-    consider(pattern);
-    chooser.Run(samples, best->cost, &run);
-    consider(run);
-    chooser.Raw(samples, &raw);
-    consider(raw);
+    if (!hopeless(8, chooser.PatternBits())) {
+      BlockChoice pattern;
+      chooser.Pattern(samples, &pattern);
+      consider(pattern);
+    }
+    if (!hopeless(3, chooser.LeastRunBits())) {
+      BlockChoice run;
+      chooser.Run(samples, best->cost, &run);
+      consider(run);
+    }
+    if (!hopeless(9, chooser.RawBits())) {
+      BlockChoice raw;
+      chooser.Raw(samples, &raw);
+      consider(raw);
+    }
   };
 
   // The best 8x8 coding of the block at (x, y), its type's bits in the cost; true when the
@@ -120,6 +132,10 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     auto consider = [&](BlockChoice& c) {
       c.cost += lambda * rates_.typeBits[c.type];
       if (c.cost < best->cost) *best = c;
+    };
+    // As consider's sum with no error at all.
+    auto hopeless = [&](uint8_t type, double bits) {
+      return lambda * bits + lambda * rates_.typeBits[type] >= best->cost;
     };
     // A prediction this close to the source is as good as this quality codes it anyway: the
     // costlier candidates are not tried.
@@ -157,7 +173,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       }
     }
     motion[(y / 8) * columns_ + x / 8] = m;
-    if (!done) tryOwn(block, consider, best);
+    if (!done) tryOwn(block, consider, hopeless, best);
     if (best->type == 5) intraDc = best->coefficients[0];
     if (best->type == 7) interDc = best->coefficients[0];
     return unchanged;
@@ -195,7 +211,14 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       c.cost = error(c.recon) + lambda * (c.bits + typeBits + rates_.subtypeBits[c.type]);
       if (c.cost < best->cost) *best = c;
     };
-    tryOwn(small, consider, best);
+    // As consider's sum with the least error of any enlarged block: each cell's own spread.
+    int64_t spread = 4 * int64_t{squares};
+    for (const int32_t sum : cellSums) spread -= int64_t{sum} * sum;
+    const auto leastError = static_cast<uint32_t>(spread / 4);
+    auto hopeless = [&](uint8_t type, double bits) {
+      return leastError + lambda * (bits + typeBits + rates_.subtypeBits[type]) >= best->cost;
+    };
+    tryOwn(small, consider, hopeless, best);
     if (best->type == 5) intraDc = best->coefficients[0];
   };
 
