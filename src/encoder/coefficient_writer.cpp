@@ -4,11 +4,28 @@
 #include <cstdlib>
 
 #include "video/coefficients.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "video/significance_list.h"
 
 namespace vexa {
 
 namespace {
+
+// The coded position of each natural index.
+struct PositionTable {
+  uint8_t of[64];
+};
+const PositionTable& CodedPositions() {
+  static const PositionTable table = [] {
+    PositionTable t;
+    for (uint32_t p = 0; p < 64; ++p) t.of[kCodedOrder[p]] = static_cast<uint8_t>(p);
+    return t;
+  }();
+  return table;
+}
 
 // Counts the bits it is given instead of keeping them.
 struct BitCounter {
@@ -22,11 +39,12 @@ struct BitCounter {
 // coded, so that a range is tested at once.
 template <class Out>
 struct SignificanceWriter {
+  explicit SignificanceWriter(Out& o) : out(o) {}
   Out& out;
-  uint32_t magnitude[64];
-  uint64_t byWidth[16];  // positions by the bit width of their magnitude
-  uint64_t pending;
-  uint32_t threshold;
+  uint32_t magnitude[64];  // read only where Set
+  uint64_t byWidth[16] = {};  // positions by the bit width of their magnitude
+  uint64_t pending = 0;
+  uint32_t threshold = 0;
 
   void Set(uint32_t p, uint32_t m) {
     magnitude[p] = m;
@@ -52,8 +70,9 @@ struct SignificanceWriter {
 
 template <class Out>
 struct CoefficientWriter : SignificanceWriter<Out> {
+  using SignificanceWriter<Out>::SignificanceWriter;
   bool negative[64];
-  uint32_t pass;
+  uint32_t pass = 0;
   bool Value(uint32_t p) {
     this->Coded(p);
     this->out.WriteBits(this->magnitude[p], pass);  // below the top bit
@@ -63,10 +82,11 @@ struct CoefficientWriter : SignificanceWriter<Out> {
 };
 
 struct ResidueWriter : SignificanceWriter<BitWriter> {
+  using SignificanceWriter::SignificanceWriter;
   bool negative[64];
   uint8_t significant[64];
-  uint32_t significantCount;
-  uint32_t eventsLeft;
+  uint32_t significantCount = 0;
+  uint32_t eventsLeft = 0;
 
   bool Event() { return --eventsLeft != 0; }
   bool Value(uint32_t p) {
@@ -87,11 +107,15 @@ struct ResidueWriter : SignificanceWriter<BitWriter> {
 
 template <class Out>
 bool CodeCoefficients(Out& out, const int16_t* block) {
-  CoefficientWriter<Out> writer{{out, {}, {}, 0, 0}, {}, 0};
+  // Only the nonzero values are looked at again: most blocks have few.
+  uint64_t nonzero;
+  if (!NonzeroAc(block, &nonzero)) return false;
+  CoefficientWriter<Out> writer(out);
   uint32_t largest = 0;
-  for (uint32_t p = 1; p < 64; ++p) {
-    const int32_t value = block[kCodedOrder[p]];
-    if (value == -32768) return false;
+  for (; nonzero != 0; nonzero &= nonzero - 1) {
+    const auto n = static_cast<uint32_t>(std::countr_zero(nonzero));
+    const int32_t value = block[n];
+    const uint32_t p = CodedPositions().of[n];
     writer.Set(p, static_cast<uint32_t>(std::abs(value)));
     writer.negative[p] = value < 0;
     largest = std::max(largest, writer.magnitude[p]);
@@ -110,6 +134,40 @@ bool CodeCoefficients(Out& out, const int16_t* block) {
 
 }  // namespace
 
+bool NonzeroAcReference(const int16_t* block, uint64_t* mask) {
+  uint64_t nonzero = 0;
+  bool writable = true;
+  for (uint32_t n = 1; n < 64; ++n) {
+    nonzero |= uint64_t{block[n] != 0} << n;
+    writable = writable && block[n] != -32768;
+  }
+  *mask = nonzero;
+  return writable;
+}
+
+bool NonzeroAc(const int16_t* block, uint64_t* mask) {
+#if defined(__SSE2__)
+  // Eight values a register; the comparisons are packed to bytes, sixteen a mask.
+  const __m128i zero = _mm_setzero_si128(), unwritable = _mm_set1_epi16(-32768);
+  uint64_t zeros = 0, bad = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i + 8));
+    auto mask16 = [&](__m128i value) {
+      const __m128i packed = _mm_packs_epi16(_mm_cmpeq_epi16(a, value), _mm_cmpeq_epi16(b, value));
+      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(packed))} << (16 * i);
+    };
+    zeros |= mask16(zero);
+    bad |= mask16(unwritable);
+  }
+  // The DC value is neither counted nor checked.
+  *mask = ~zeros & ~uint64_t{1};
+  return (bad & ~uint64_t{1}) == 0;
+#else
+  return NonzeroAcReference(block, mask);
+#endif
+}
+
 bool WriteCoefficients(BitWriter& out, const int16_t* block) {
   return CodeCoefficients(out, block);
 }
@@ -121,7 +179,7 @@ uint32_t CoefficientBits(const int16_t* block) {
 }
 
 bool WriteResidueBlock(BitWriter& out, const int8_t* residue) {
-  ResidueWriter writer{{out, {}, {}, 0, 0}, {}, {}, 0, 0};
+  ResidueWriter writer(out);
   uint32_t largest = 0, events = 0;
   for (uint32_t p = 0; p < 64; ++p) {
     const int32_t value = residue[kCodedOrder[p]];
