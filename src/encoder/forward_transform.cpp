@@ -106,8 +106,8 @@ double QuantStep(bool intra, uint32_t q, uint32_t n) {
   return GetTables().step[intra ? 1 : 0][q][n];
 }
 
-void Quantise(const double* coefficients, bool intra, uint32_t q, double deadZone, int32_t dcMin,
-              int32_t dcMax, int16_t* block) {
+void QuantisePlain(const double* coefficients, bool intra, uint32_t q, double deadZone,
+                   int32_t dcMin, int32_t dcMax, int16_t* block) {
   const double* step = GetTables().step[intra ? 1 : 0][q];
   const auto dc = static_cast<int32_t>(std::lround(coefficients[0] / step[0]));
   block[0] = static_cast<int16_t>(std::clamp(dc, dcMin, dcMax));
@@ -116,6 +116,41 @@ void Quantise(const double* coefficients, bool intra, uint32_t q, double deadZon
     const auto magnitude = static_cast<int32_t>(std::min(level + 0.5 - deadZone, 32767.0));
     block[n] = static_cast<int16_t>(coefficients[n] < 0 ? -magnitude : magnitude);
   }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four values a register with the plain form's operations; the sign is put on before the
+// truncation towards zero, which gives the same value.
+__attribute__((target("avx2"))) void QuantiseAvx2(const double* coefficients, bool intra,
+                                                  uint32_t q, double deadZone, int32_t dcMin,
+                                                  int32_t dcMax, int16_t* block) {
+  const double* step = GetTables().step[intra ? 1 : 0][q];
+  const __m256d sign = _mm256_set1_pd(-0.0), half = _mm256_set1_pd(0.5);
+  const __m256d dead = _mm256_set1_pd(deadZone), largest = _mm256_set1_pd(32767.0);
+  for (int n = 0; n < 64; n += 8) {
+    __m128i halves[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256d c = _mm256_loadu_pd(coefficients + n + 4 * h);
+      const __m256d level =
+          _mm256_div_pd(_mm256_andnot_pd(sign, c), _mm256_loadu_pd(step + n + 4 * h));
+      const __m256d magnitude =
+          _mm256_min_pd(_mm256_sub_pd(_mm256_add_pd(level, half), dead), largest);
+      halves[h] = _mm256_cvttpd_epi32(_mm256_xor_pd(magnitude, _mm256_and_pd(sign, c)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + n), _mm_packs_epi32(halves[0], halves[1]));
+  }
+  const auto dc = static_cast<int32_t>(std::lround(coefficients[0] / step[0]));
+  block[0] = static_cast<int16_t>(std::clamp(dc, dcMin, dcMax));
+}
+#endif
+
+void Quantise(const double* coefficients, bool intra, uint32_t q, double deadZone, int32_t dcMin,
+              int32_t dcMax, int16_t* block) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return QuantiseAvx2(coefficients, intra, q, deadZone, dcMin, dcMax, block);
+#endif
+  QuantisePlain(coefficients, intra, q, deadZone, dcMin, dcMax, block);
 }
 
 }  // namespace vexa

@@ -28,6 +28,35 @@ TEST(ForwardTransform, VectorVersionMatchesThePlainOne) {
     for (int n = 0; n < 64; ++n) ASSERT_EQ(plain[n], vector[n]) << "trial " << trial << " n " << n;
   }
 }
+
+// Every table of both sets, with and without a dead zone, on transformed blocks, on values
+// large enough to reach the clamps and on values at the rounding boundaries.
+TEST(Quantise, VectorVersionMatchesThePlainOne) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  std::mt19937 random(12);
+  for (int trial = 0; trial < 900; ++trial) {
+    const bool intra = trial % 4 < 2;
+    const uint32_t q = random() % 16;
+    const double deadZone = trial % 5 < 2 ? 0 : 0.3;
+    double coefficients[64];
+    if (trial % 3 == 0) {
+      int32_t values[64];
+      for (int32_t& v : values) v = static_cast<int32_t>(random() % 511) - 255;
+      ForwardTransformPlain(values, coefficients);
+    } else if (trial % 3 == 1) {
+      for (double& c : coefficients) c = std::uniform_real_distribution<double>(-1e5, 1e5)(random);
+    } else {
+      for (uint32_t n = 0; n < 64; ++n) {
+        const double level = static_cast<double>(random() % 40 + 1) - 0.5 + deadZone;
+        coefficients[n] = (random() % 2 ? -level : level) * QuantStep(intra, q, n);
+      }
+    }
+    int16_t plain[64], vector[64];
+    QuantisePlain(coefficients, intra, q, deadZone, -1023, 1023, plain);
+    QuantiseAvx2(coefficients, intra, q, deadZone, -1023, 1023, vector);
+    for (int n = 0; n < 64; ++n) ASSERT_EQ(plain[n], vector[n]) << "trial " << trial << " n " << n;
+  }
+}
 #endif
 
 }  // namespace
