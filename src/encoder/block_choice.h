@@ -13,16 +13,20 @@ class PlaneWriter;
 
 // A block type's coding. For a scaled block, type is the subtype and recon the 8x8 source
 // block that the decoder enlarges.
+// The arrays are left unset until a candidate fills the ones of its type: choices are made and
+// copied many times a block.
 struct BlockChoice {
   uint8_t type = 0;
   int8_t dx = 0, dy = 0;
   uint8_t q = 0, scan = 0;
   uint8_t colours[2] = {};
-  uint8_t rows[8] = {};
-  uint8_t samples[64] = {};  // raw and run colours, natural order
-  int16_t coefficients[64] = {};
-  int8_t residue[64] = {};
-  uint8_t recon[64] = {};
+  uint8_t rows[8];
+  union {
+    uint8_t samples[64];        // raw and run colours, natural order
+    int16_t coefficients[64];   // intra and inter DCT
+    int8_t residue[64];         // motion with residue
+  };
+  uint8_t recon[64];
   double bits = 0;
   double cost = 1e300;
 };
