@@ -216,7 +216,6 @@ void BlockChooser::Residue(const uint8_t* source, const uint8_t* prediction, int
     trial.dx = static_cast<int8_t>(dx);
     trial.dy = static_cast<int8_t>(dy);
     const int32_t unit = 1 << shift;
-    uint32_t events = 0;
     for (int i = 0; i < 64; ++i) {
       const int32_t error = int32_t{source[i]} - prediction[i];
       int32_t r = std::min((std::abs(error) + unit / 2) / unit * unit, 127 / unit * unit);
@@ -226,12 +225,10 @@ void BlockChooser::Residue(const uint8_t* source, const uint8_t* prediction, int
       while (prediction[i] + r < 0) r += unit;
       trial.residue[i] = static_cast<int8_t>(r);
       trial.recon[i] = static_cast<uint8_t>(prediction[i] + r);
-      events += static_cast<uint32_t>(std::popcount(static_cast<uint32_t>(std::abs(r))));
     }
-    if (events > 128) continue;
-    scratch_.Clear();
-    WriteResidueBlock(scratch_, trial.residue);
-    Finish(source, OffsetBits(dx, dy) + static_cast<double>(scratch_.bitCount()), &trial);
+    uint32_t bits;
+    if (!ResidueBits(trial.residue, &bits)) continue;  // too many events
+    Finish(source, OffsetBits(dx, dy) + bits, &trial);
     if (trial.cost < out->cost) *out = trial;
   }
 }

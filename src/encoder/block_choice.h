@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "encoder/bit_writer.h"
-
 namespace vexa {
 
 class PlaneWriter;
@@ -78,7 +76,6 @@ class BlockChooser {
  private:
   void Finish(const uint8_t* source, double bits, BlockChoice* choice) const;
   BlockCoding c_;
-  BitWriter scratch_;
 };
 
 // Squared error of 64 samples.

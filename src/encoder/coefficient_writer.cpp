@@ -81,8 +81,9 @@ struct CoefficientWriter : SignificanceWriter<Out> {
   }
 };
 
-struct ResidueWriter : SignificanceWriter<BitWriter> {
-  using SignificanceWriter::SignificanceWriter;
+template <class Out>
+struct ResidueWriter : SignificanceWriter<Out> {
+  using SignificanceWriter<Out>::SignificanceWriter;
   bool negative[64];
   uint8_t significant[64];
   uint32_t significantCount = 0;
@@ -90,20 +91,28 @@ struct ResidueWriter : SignificanceWriter<BitWriter> {
 
   bool Event() { return --eventsLeft != 0; }
   bool Value(uint32_t p) {
-    Coded(p);
+    this->Coded(p);
     significant[significantCount++] = static_cast<uint8_t>(p);
-    out.WriteBit(negative[p]);
+    this->out.WriteBit(negative[p]);
     return Event();
   }
   bool Refine() {
     for (uint32_t i = 0; i < significantCount; ++i) {
-      const uint32_t bit = (magnitude[significant[i]] & threshold) != 0;
-      out.WriteBit(bit);
+      const uint32_t bit = (this->magnitude[significant[i]] & this->threshold) != 0;
+      this->out.WriteBit(bit);
       if (bit && !Event()) return false;
     }
     return true;
   }
 };
+
+// The set bits of a magnitude below 256 (a library call where the processor has no popcount
+// instruction would cost more than the arithmetic).
+uint32_t Ones(uint32_t v) {
+  v = v - ((v >> 1) & 0x55);
+  v = (v & 0x33) + ((v >> 2) & 0x33);
+  return (v + (v >> 4)) & 0x0F;
+}
 
 template <class Out>
 bool CodeCoefficients(Out& out, const int16_t* block) {
@@ -128,6 +137,34 @@ bool CodeCoefficients(Out& out, const int16_t* block) {
     writer.pass = pass;
     writer.StartPass(1u << pass);
     list.Scan(writer);
+  }
+  return true;
+}
+
+template <class Out>
+bool CodeResidue(Out& out, const int8_t* residue) {
+  ResidueWriter<Out> writer(out);
+  uint32_t largest = 0, events = 0;
+  for (uint32_t p = 0; p < 64; ++p) {
+    const int32_t value = residue[kCodedOrder[p]];
+    if (value == -128) return false;
+    const uint32_t magnitude = static_cast<uint32_t>(std::abs(value));
+    writer.Set(p, magnitude);
+    writer.negative[p] = value < 0;
+    largest = std::max(largest, magnitude);
+    events += Ones(magnitude);
+  }
+  if (events > 128) return false;
+  const uint32_t limit = events == 0 ? 0 : events - 1;
+  out.WriteBits(limit, 7);
+  const uint32_t top = largest == 0 ? 0 : static_cast<uint32_t>(std::bit_width(largest)) - 1;
+  out.WriteBits(top, 3);
+  writer.eventsLeft = limit + 1;
+  SignificanceList list;
+  StartResidueList(&list);
+  for (uint32_t t = 1u << top; t != 0; t >>= 1) {
+    writer.StartPass(t);
+    if (!writer.Refine() || !list.Scan(writer)) break;
   }
   return true;
 }
@@ -179,29 +216,13 @@ uint32_t CoefficientBits(const int16_t* block) {
 }
 
 bool WriteResidueBlock(BitWriter& out, const int8_t* residue) {
-  ResidueWriter writer(out);
-  uint32_t largest = 0, events = 0;
-  for (uint32_t p = 0; p < 64; ++p) {
-    const int32_t value = residue[kCodedOrder[p]];
-    if (value == -128) return false;
-    const uint32_t magnitude = static_cast<uint32_t>(std::abs(value));
-    writer.Set(p, magnitude);
-    writer.negative[p] = value < 0;
-    largest = std::max(largest, magnitude);
-    if (magnitude != 0) events += static_cast<uint32_t>(std::popcount(magnitude));
-  }
-  if (events > 128) return false;
-  const uint32_t limit = events == 0 ? 0 : events - 1;
-  out.WriteBits(limit, 7);
-  const uint32_t top = largest == 0 ? 0 : static_cast<uint32_t>(std::bit_width(largest)) - 1;
-  out.WriteBits(top, 3);
-  writer.eventsLeft = limit + 1;
-  SignificanceList list;
-  StartResidueList(&list);
-  for (uint32_t t = 1u << top; t != 0; t >>= 1) {
-    writer.StartPass(t);
-    if (!writer.Refine() || !list.Scan(writer)) break;
-  }
+  return CodeResidue(out, residue);
+}
+
+bool ResidueBits(const int8_t* residue, uint32_t* bits) {
+  BitCounter counter;
+  if (!CodeResidue(counter, residue)) return false;
+  *bits = static_cast<uint32_t>(counter.bits);
   return true;
 }
 

@@ -21,5 +21,7 @@ bool NonzeroAc(const int16_t* block, uint64_t* mask);
 // What a motion block with residue reads at the block: the 7-bit limit, then the residue
 // (natural order, -127..127). False when it needs more than 128 events or holds -128.
 bool WriteResidueBlock(BitWriter& out, const int8_t* residue);
+// The bits WriteResidueBlock writes for residue; false where it writes none.
+bool ResidueBits(const int8_t* residue, uint32_t* bits);
 
 }  // namespace vexa
