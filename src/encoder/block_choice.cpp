@@ -130,7 +130,7 @@ void BlockChooser::Run(const uint8_t* source, double limit, BlockChoice* out) {
   // A scan whose error with the fewest bits reaches the best cost is dropped before its runs
   // are counted.
   const double leastBits = c_.lambda * LeastRunBits();
-  double bestCost = 1e300, bestBits = 0;
+  double bestCost = BlockChoice::kNone, bestBits = 0;
   uint8_t samples[64];
   for (const uint8_t scan : {7, 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
     const uint8_t* order = kRunScans[scan];

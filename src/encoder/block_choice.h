@@ -26,7 +26,8 @@ struct BlockChoice {
   };
   uint8_t recon[64];
   double bits = 0;
-  double cost = 1e300;
+  double cost = kNone;
+  static constexpr double kNone = 1e300;  // the cost of no choice yet
 };
 
 // Estimated bits of the values a block takes from the bundles, from what the plane used last.

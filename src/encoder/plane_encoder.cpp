@@ -31,6 +31,12 @@ struct PlaneEncoder::Area {
   BlockChoice blocks[4];
   BlockChoice scaled;
   bool isScaled = false;
+  // Ready for new choices: a choice is taken over whole once it costs less.
+  void Clear() {
+    for (BlockChoice& b : blocks) b.cost = BlockChoice::kNone;
+    scaled.cost = BlockChoice::kNone;
+    isScaled = false;
+  }
 };
 
 PlaneEncoder::PlaneEncoder(const PlaneGeometry& geometry)
@@ -212,8 +218,8 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       if (c.cost < best->cost) *best = c;
     };
     // As consider's sum with the least error of any enlarged block: each cell's own spread.
-    int64_t spread = 4 * int64_t{squares};
-    for (const int32_t sum : cellSums) spread -= int64_t{sum} * sum;
+    int32_t spread = 4 * squares;
+    for (const int32_t sum : cellSums) spread -= sum * sum;
     const auto leastError = static_cast<uint32_t>(spread / 4);
     auto hopeless = [&](uint8_t type, double bits) {
       return leastError + lambda * (bits + typeBits + rates_.subtypeBits[type]) >= best->cost;
@@ -234,7 +240,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     const bool lower = y + 8 < g_.height;
     for (uint32_t x = 0, a = 0; x < g_.width; x += 16, ++a) {
       Area& area = areas[a];
-      area = Area{};
+      area.Clear();
       const bool right = x + 8 < g_.width;
       double sum = 0;
       bool unchanged = true;
