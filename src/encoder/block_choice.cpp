@@ -79,12 +79,14 @@ void BlockChooser::Pattern(const uint8_t* source, BlockChoice* out) {
   uint32_t threshold = (sum + 32) / 64;
   uint32_t c[2] = {0, 0};
   for (int round = 0; round < 3; ++round) {
-    uint32_t sums[2] = {0, 0}, counts[2] = {0, 0};
+    // The upper group's sum and count; the lower group has the rest.
+    uint32_t upperSum = 0, upperCount = 0;
     for (int i = 0; i < 64; ++i) {
-      const int g = source[i] > threshold;
-      sums[g] += source[i];
-      ++counts[g];
+      const uint32_t upper = source[i] > threshold;
+      upperSum += upper * source[i];
+      upperCount += upper;
     }
+    const uint32_t sums[2] = {sum - upperSum, upperSum}, counts[2] = {64 - upperCount, upperCount};
     if (counts[0] == 0 || counts[1] == 0) return;  // one colour: a fill
     c[0] = (sums[0] + counts[0] / 2) / counts[0];
     c[1] = (sums[1] + counts[1] / 2) / counts[1];
