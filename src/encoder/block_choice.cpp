@@ -63,6 +63,17 @@ void BlockChooser::Finish(const uint8_t* source, double bits, BlockChoice* choic
   choice->cost = BlockError(source, choice->recon) + c_.lambda * bits;
 }
 
+bool BlockChooser::FinishDct(const uint8_t* source, double otherBits, double best,
+                             BlockChoice* trial) const {
+  // The exact count of the coefficients' bits is left out where even their fewest cannot win.
+  const uint32_t error = BlockError(source, trial->recon);
+  const double least = otherBits + LeastCoefficientBits(trial->coefficients) + 4;
+  if (error + c_.lambda * least >= best) return false;
+  trial->bits = otherBits + CoefficientBits(trial->coefficients) + 4;
+  trial->cost = error + c_.lambda * trial->bits;
+  return trial->cost < best;
+}
+
 void BlockChooser::Fill(const uint8_t* source, BlockChoice* out) {
   uint32_t sum = 0;
   for (int i = 0; i < 64; ++i) sum += source[i];
@@ -191,10 +202,9 @@ void BlockChooser::Intra(const uint8_t* source, int32_t previousDc, BlockChoice*
     int32_t results[64];
     InverseTransform(trial.coefficients, IntraQuantTable(trial.q), results);
     for (int i = 0; i < 64; ++i) trial.recon[i] = static_cast<uint8_t>(results[i]);
-    Finish(source,
-           DcBits(trial.coefficients[0], previousDc) + CoefficientBits(trial.coefficients) + 4,
-           &trial);
-    if (trial.cost < out->cost) *out = trial;
+    if (FinishDct(source, DcBits(trial.coefficients[0], previousDc), out->cost, &trial)) {
+      *out = trial;
+    }
   }
 }
 
@@ -253,11 +263,10 @@ void BlockChooser::Inter(const uint8_t* source, const uint8_t* prediction, int32
     for (int i = 0; i < 64; ++i) {
       trial.recon[i] = static_cast<uint8_t>(prediction[i] + static_cast<uint32_t>(results[i]));
     }
-    Finish(source,
-           OffsetBits(dx, dy) + DcBits(trial.coefficients[0], previousDc) +
-               CoefficientBits(trial.coefficients) + 4,
-           &trial);
-    if (trial.cost < out->cost) *out = trial;
+    if (FinishDct(source, OffsetBits(dx, dy) + DcBits(trial.coefficients[0], previousDc),
+                  out->cost, &trial)) {
+      *out = trial;
+    }
   }
 }
 

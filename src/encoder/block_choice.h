@@ -76,6 +76,9 @@ class BlockChooser {
 
  private:
   void Finish(const uint8_t* source, double bits, BlockChoice* choice) const;
+  // Finishes a DCT trial (its recon made) whose bits besides the coefficients and the table
+  // number are otherBits; true when it costs less than best.
+  bool FinishDct(const uint8_t* source, double otherBits, double best, BlockChoice* trial) const;
   BlockCoding c_;
 };
 

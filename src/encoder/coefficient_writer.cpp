@@ -215,6 +215,17 @@ uint32_t CoefficientBits(const int16_t* block) {
   return static_cast<uint32_t>(counter.bits);
 }
 
+uint32_t LeastCoefficientBits(const int16_t* block) {
+  uint64_t nonzero;
+  NonzeroAc(block, &nonzero);
+  uint32_t bits = 4;
+  for (; nonzero != 0; nonzero &= nonzero - 1) {
+    const int32_t value = block[std::countr_zero(nonzero)];
+    bits += static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(std::abs(value))));
+  }
+  return bits;
+}
+
 bool WriteResidueBlock(BitWriter& out, const int8_t* residue) {
   return CodeResidue(out, residue);
 }

@@ -12,6 +12,9 @@ namespace vexa {
 bool WriteCoefficients(BitWriter& out, const int16_t* block);
 // The bits WriteCoefficients writes for block.
 uint32_t CoefficientBits(const int16_t* block);
+// At most CoefficientBits: the pass count and each value's own bits, without the bits that
+// find the values.
+uint32_t LeastCoefficientBits(const int16_t* block);
 
 // The nonzero AC values of block (natural order) as bits 1..63 of mask; false when one is
 // -32768. Plain, and vector where the processor has SSE2.
