@@ -224,8 +224,10 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     auto hopeless = [&](uint8_t type, double bits) {
       return leastError + lambda * (bits + typeBits + rates_.subtypeBits[type]) >= best->cost;
     };
+    // Only a candidate below limit is of use (and then the area is scaled).
+    best->cost = limit;
     tryOwn(small, consider, hopeless, best);
-    if (best->type == 5) intraDc = best->coefficients[0];
+    if (best->cost < limit && best->type == 5) intraDc = best->coefficients[0];
   };
 
   PlaneWriter writer(g_.width, settings.lumaStride, settings.movieFlags);
