@@ -42,13 +42,6 @@ void RateModel::Learn(const uint64_t* types, const uint64_t* subtypes) {
   learn(subtypes, subtypeBits);
 }
 
-double OffsetBits(int32_t dx, int32_t dy) {
-  auto one = [](int32_t d) {
-    return d == 0 ? 1.0 : 2.0 + std::bit_width(static_cast<uint32_t>(std::abs(d)));
-  };
-  return one(dx) + one(dy);
-}
-
 uint32_t BlockError(const uint8_t* a, const uint8_t* b) {
   uint32_t sum = 0;
   for (int i = 0; i < 64; ++i) {
@@ -230,7 +223,7 @@ void BlockChooser::Residue(const uint8_t* source, const uint8_t* prediction, int
     const int32_t unit = 1 << shift;
     for (int i = 0; i < 64; ++i) {
       const int32_t error = int32_t{source[i]} - prediction[i];
-      int32_t r = std::min((std::abs(error) + unit / 2) / unit * unit, 127 / unit * unit);
+      int32_t r = std::min((std::abs(error) + unit / 2) >> shift << shift, 127 >> shift << shift);
       r = error < 0 ? -r : r;
       // The sum must not wrap.
       while (prediction[i] + r > 255) r -= unit;

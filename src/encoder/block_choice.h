@@ -3,7 +3,9 @@
 // and its rate-distortion cost.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
 
 namespace vexa {
 
@@ -42,7 +44,13 @@ struct RateModel {
   RateModel();
 };
 
-double OffsetBits(int32_t dx, int32_t dy);
+// The bits of a motion offset (inline: the motion search asks for many).
+inline double OffsetBits(int32_t dx, int32_t dy) {
+  auto one = [](int32_t d) {
+    return d == 0 ? 1.0 : 2.0 + std::bit_width(static_cast<uint32_t>(std::abs(d)));
+  };
+  return one(dx) + one(dy);
+}
 
 // What a block is coded with.
 struct BlockCoding {
