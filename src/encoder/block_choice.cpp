@@ -256,8 +256,8 @@ void BlockChooser::Inter(const uint8_t* source, const uint8_t* prediction, int32
     for (int i = 0; i < 64; ++i) {
       trial.recon[i] = static_cast<uint8_t>(prediction[i] + static_cast<uint32_t>(results[i]));
     }
-    if (FinishDct(source, OffsetBits(dx, dy) + DcBits(trial.coefficients[0], previousDc),
-                  out->cost, &trial)) {
+    if (FinishDct(source, OffsetBits(dx, dy) + DcBits(trial.coefficients[0], previousDc), out->cost,
+                  &trial)) {
       *out = trial;
     }
   }

@@ -12,9 +12,8 @@ namespace vexa {
 class PlaneWriter;
 
 // A block type's coding. For a scaled block, type is the subtype and recon the 8x8 source
-// block that the decoder enlarges.
-// The arrays are left unset until a candidate fills the ones of its type: choices are made and
-// copied many times a block.
+// block that the decoder enlarges. The arrays stay unset until a candidate fills those of its
+// type (choices are made and copied many times a block), and the type's content shares one.
 struct BlockChoice {
   uint8_t type = 0;
   int8_t dx = 0, dy = 0;
@@ -22,9 +21,9 @@ struct BlockChoice {
   uint8_t colours[2] = {};
   uint8_t rows[8];
   union {
-    uint8_t samples[64];        // raw and run colours, natural order
-    int16_t coefficients[64];   // intra and inter DCT
-    int8_t residue[64];         // motion with residue
+    uint8_t samples[64];       // raw and run colours, natural order
+    int16_t coefficients[64];  // intra and inter DCT
+    int8_t residue[64];        // motion with residue
   };
   uint8_t recon[64];
   double bits = 0;

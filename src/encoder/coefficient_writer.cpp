@@ -41,7 +41,7 @@ template <class Out>
 struct SignificanceWriter {
   explicit SignificanceWriter(Out& o) : out(o) {}
   Out& out;
-  uint32_t magnitude[64];  // read only where Set
+  uint32_t magnitude[64];     // read only where Set
   uint64_t byWidth[16] = {};  // positions by the bit width of their magnitude
   uint64_t pending = 0;
   uint32_t threshold = 0;

@@ -74,8 +74,8 @@ __attribute__((target("avx2"))) void ForwardTransformAvx2(const int32_t* values,
   __m256 basis[8], rows[8];
   for (int x = 0; x < 8; ++x) basis[x] = _mm256_loadu_ps(t.basis[x]);
   for (int y = 0; y < 8; ++y) {
-    const __m256 v = _mm256_cvtepi32_ps(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 8 * y)));
+    const __m256 v =
+        _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 8 * y)));
     __m256 sum = _mm256_setzero_ps();
     for (int x = 0; x < 8; ++x) {
       const __m256 vx = _mm256_permutevar8x32_ps(v, _mm256_set1_epi32(x));

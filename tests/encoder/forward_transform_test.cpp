@@ -15,12 +15,10 @@ TEST(ForwardTransform, VectorVersionMatchesThePlainOne) {
   std::mt19937 random(11);
   for (int trial = 0; trial < 600; ++trial) {
     int32_t values[64];
+    const int mode = trial % 3;
     for (int32_t& v : values) {
-      switch (trial % 3) {
-        case 0: v = static_cast<int32_t>(random() % 256); break;
-        case 1: v = static_cast<int32_t>(random() % 511) - 255; break;
-        default: v = random() % 2 ? 255 : -255; break;
-      }
+      const auto r = static_cast<int32_t>(random() % 511);
+      v = mode == 0 ? r / 2 : mode == 1 ? r - 255 : (r % 2 ? 255 : -255);
     }
     double plain[64], vector[64];
     ForwardTransformPlain(values, plain);
