@@ -19,6 +19,11 @@ void BitWriter::WriteBits(uint32_t value, uint32_t n) {
   pendingBits_ = n - used;
 }
 
+void BitWriter::FlushWord() {
+  words_.push_back(pending_);
+  pending_ = pendingBits_ = 0;
+}
+
 void BitWriter::Append(const BitWriter& other) {
   for (const uint32_t word : other.words_) WriteBits(word, 32);
   WriteBits(other.pending_, other.pendingBits_);

@@ -13,7 +13,10 @@ class BitWriter {
  public:
   // The low n bits of value (0 <= n <= 32), bit 0 first.
   void WriteBits(uint32_t value, uint32_t n);
-  void WriteBit(uint32_t bit) { WriteBits(bit, 1); }
+  void WriteBit(uint32_t bit) {  // the low bit; inline, as most bits come one at a time
+    pending_ |= (bit & 1) << pendingBits_;
+    if (++pendingBits_ == 32) FlushWord();
+  }
   void WriteZeros(uint64_t n) {
     for (; n > 0; n -= n > 32 ? 32 : n) WriteBits(0, n > 32 ? 32 : static_cast<uint32_t>(n));
   }
@@ -27,6 +30,7 @@ class BitWriter {
   std::vector<uint8_t> Bytes() const;
 
  private:
+  void FlushWord();
   std::vector<uint32_t> words_;
   uint32_t pending_ = 0;
   uint32_t pendingBits_ = 0;

@@ -42,13 +42,6 @@ void RateModel::Learn(const uint64_t* types, const uint64_t* subtypes) {
   learn(subtypes, subtypeBits);
 }
 
-double OffsetBits(int32_t dx, int32_t dy) {
-  auto one = [](int32_t d) {
-    return d == 0 ? 1.0 : 2.0 + std::bit_width(static_cast<uint32_t>(std::abs(d)));
-  };
-  return one(dx) + one(dy);
-}
-
 uint32_t BlockError(const uint8_t* a, const uint8_t* b) {
   uint32_t sum = 0;
   for (int i = 0; i < 64; ++i) {
@@ -61,6 +54,17 @@ uint32_t BlockError(const uint8_t* a, const uint8_t* b) {
 void BlockChooser::Finish(const uint8_t* source, double bits, BlockChoice* choice) const {
   choice->bits = bits;
   choice->cost = BlockError(source, choice->recon) + c_.lambda * bits;
+}
+
+bool BlockChooser::FinishDct(const uint8_t* source, double otherBits, double best,
+                             BlockChoice* trial) const {
+  // The exact count of the coefficients' bits is left out where even their fewest cannot win.
+  const uint32_t error = BlockError(source, trial->recon);
+  const double least = otherBits + LeastCoefficientBits(trial->coefficients) + 4;
+  if (error + c_.lambda * least >= best) return false;
+  trial->bits = otherBits + CoefficientBits(trial->coefficients) + 4;
+  trial->cost = error + c_.lambda * trial->bits;
+  return trial->cost < best;
 }
 
 void BlockChooser::Fill(const uint8_t* source, BlockChoice* out) {
@@ -79,12 +83,14 @@ void BlockChooser::Pattern(const uint8_t* source, BlockChoice* out) {
   uint32_t threshold = (sum + 32) / 64;
   uint32_t c[2] = {0, 0};
   for (int round = 0; round < 3; ++round) {
-    uint32_t sums[2] = {0, 0}, counts[2] = {0, 0};
+    // The upper group's sum and count; the lower group has the rest.
+    uint32_t upperSum = 0, upperCount = 0;
     for (int i = 0; i < 64; ++i) {
-      const int g = source[i] > threshold;
-      sums[g] += source[i];
-      ++counts[g];
+      const uint32_t upper = source[i] > threshold;
+      upperSum += upper * source[i];
+      upperCount += upper;
     }
+    const uint32_t sums[2] = {sum - upperSum, upperSum}, counts[2] = {64 - upperCount, upperCount};
     if (counts[0] == 0 || counts[1] == 0) return;  // one colour: a fill
     c[0] = (sums[0] + counts[0] / 2) / counts[0];
     c[1] = (sums[1] + counts[1] / 2) / counts[1];
@@ -103,7 +109,19 @@ void BlockChooser::Pattern(const uint8_t* source, BlockChoice* out) {
     }
     out->rows[j] = row;
   }
-  Finish(source, 2 * c_.rates->colourBits + 8 * c_.rates->patternRowBits, out);
+  Finish(source, PatternBits(), out);
+}
+
+double BlockChooser::PatternBits() const {
+  return 2 * c_.rates->colourBits + 8 * c_.rates->patternRowBits;
+}
+
+double BlockChooser::LeastRunBits() const {
+  // The scan number, then runs of at most 16 samples: at least four, each with its length
+  // and a colour. Summed as a run block's bits are.
+  double bits = 4;
+  for (int run = 0; run < 4; ++run) bits += 1 + c_.rates->runLengthBits + c_.rates->colourBits;
+  return bits;
 }
 
 void BlockChooser::Run(const uint8_t* source, double limit, BlockChoice* out) {
@@ -115,38 +133,53 @@ void BlockChooser::Run(const uint8_t* source, double limit, BlockChoice* out) {
   uint32_t changes = 0;
   for (int i = 1; i < 64; ++i) changes += std::abs(source[i] - source[i - 1]) > tolerance;
   if (changes > 21) return;
-  BlockChoice best;
+  // A scan whose error with the fewest bits reaches the best cost is dropped before its runs
+  // are counted.
+  const double leastBits = c_.lambda * LeastRunBits();
+  double bestCost = BlockChoice::kNone, bestBits = 0;
+  uint8_t samples[64];
   for (const uint8_t scan : {7, 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
-    BlockChoice trial;
-    trial.type = 3;
-    trial.scan = scan;
     const uint8_t* order = kRunScans[scan];
     int32_t colour = -1000;
-    for (int k = 0; k < 64; ++k) {
+    uint32_t error = 0;
+    int k = 0;
+    for (; k < 64; ++k) {
       const int32_t s = std::max(source[order[k]], c_.minColour);
       if (std::abs(s - colour) > tolerance) colour = s;
-      trial.samples[order[k]] = static_cast<uint8_t>(colour);
+      samples[order[k]] = static_cast<uint8_t>(colour);
+      const int32_t d = int32_t{source[order[k]]} - colour;
+      error += static_cast<uint32_t>(d * d);
+      if ((k & 15) == 15 && error + leastBits >= bestCost) break;
     }
-    double bits = 4;
-    SegmentRuns(
-        trial.samples, scan,
-        [&](uint32_t, uint32_t length, bool same) {
-          bits += 1 + c_.rates->runLengthBits + (same ? 1 : length) * c_.rates->colourBits;
-        },
-        [&](uint32_t) { bits += c_.rates->colourBits; });
-    std::memcpy(trial.recon, trial.samples, 64);
-    Finish(source, bits, &trial);
-    if (trial.cost < best.cost) best = trial;
+    if (k == 64) {
+      double bits = 4;
+      SegmentRuns(
+          samples, scan,
+          [&](uint32_t, uint32_t length, bool same) {
+            bits += 1 + c_.rates->runLengthBits + (same ? 1 : length) * c_.rates->colourBits;
+          },
+          [&](uint32_t) { bits += c_.rates->colourBits; });
+      const double cost = error + c_.lambda * bits;
+      if (cost < bestCost) {
+        bestCost = cost;
+        bestBits = bits;
+        out->scan = scan;
+        std::memcpy(out->samples, samples, 64);
+      }
+    }
     // Rows and columns tell whether runs have a chance at all.
-    if (scan == 0 && best.cost > 2 * limit) break;
+    if (scan == 0 && bestCost > 2 * limit) break;
   }
-  *out = best;
+  out->type = 3;
+  std::memcpy(out->recon, out->samples, 64);
+  out->bits = bestBits;
+  out->cost = bestCost;
 }
 
 void BlockChooser::Raw(const uint8_t* source, BlockChoice* out) {
   out->type = 9;
   for (int i = 0; i < 64; ++i) out->samples[i] = out->recon[i] = std::max(source[i], c_.minColour);
-  Finish(source, 64 * c_.rates->colourBits, out);
+  Finish(source, RawBits(), out);
 }
 
 void BlockChooser::Intra(const uint8_t* source, int32_t previousDc, BlockChoice* out) {
@@ -162,10 +195,9 @@ void BlockChooser::Intra(const uint8_t* source, int32_t previousDc, BlockChoice*
     int32_t results[64];
     InverseTransform(trial.coefficients, IntraQuantTable(trial.q), results);
     for (int i = 0; i < 64; ++i) trial.recon[i] = static_cast<uint8_t>(results[i]);
-    Finish(source,
-           DcBits(trial.coefficients[0], previousDc) + CoefficientBits(trial.coefficients) + 4,
-           &trial);
-    if (trial.cost < out->cost) *out = trial;
+    if (FinishDct(source, DcBits(trial.coefficients[0], previousDc), out->cost, &trial)) {
+      *out = trial;
+    }
   }
 }
 
@@ -189,22 +221,19 @@ void BlockChooser::Residue(const uint8_t* source, const uint8_t* prediction, int
     trial.dx = static_cast<int8_t>(dx);
     trial.dy = static_cast<int8_t>(dy);
     const int32_t unit = 1 << shift;
-    uint32_t events = 0;
     for (int i = 0; i < 64; ++i) {
       const int32_t error = int32_t{source[i]} - prediction[i];
-      int32_t r = std::min((std::abs(error) + unit / 2) / unit * unit, 127 / unit * unit);
+      int32_t r = std::min((std::abs(error) + unit / 2) >> shift << shift, 127 >> shift << shift);
       r = error < 0 ? -r : r;
       // The sum must not wrap.
       while (prediction[i] + r > 255) r -= unit;
       while (prediction[i] + r < 0) r += unit;
       trial.residue[i] = static_cast<int8_t>(r);
       trial.recon[i] = static_cast<uint8_t>(prediction[i] + r);
-      events += static_cast<uint32_t>(std::popcount(static_cast<uint32_t>(std::abs(r))));
     }
-    if (events > 128) continue;
-    scratch_.Clear();
-    WriteResidueBlock(scratch_, trial.residue);
-    Finish(source, OffsetBits(dx, dy) + static_cast<double>(scratch_.bitCount()), &trial);
+    uint32_t bits;
+    if (!ResidueBits(trial.residue, &bits)) continue;  // too many events
+    Finish(source, OffsetBits(dx, dy) + bits, &trial);
     if (trial.cost < out->cost) *out = trial;
   }
 }
@@ -227,11 +256,10 @@ void BlockChooser::Inter(const uint8_t* source, const uint8_t* prediction, int32
     for (int i = 0; i < 64; ++i) {
       trial.recon[i] = static_cast<uint8_t>(prediction[i] + static_cast<uint32_t>(results[i]));
     }
-    Finish(source,
-           OffsetBits(dx, dy) + DcBits(trial.coefficients[0], previousDc) +
-               CoefficientBits(trial.coefficients) + 4,
-           &trial);
-    if (trial.cost < out->cost) *out = trial;
+    if (FinishDct(source, OffsetBits(dx, dy) + DcBits(trial.coefficients[0], previousDc), out->cost,
+                  &trial)) {
+      *out = trial;
+    }
   }
 }
 

@@ -3,28 +3,32 @@
 // and its rate-distortion cost.
 #pragma once
 
+#include <bit>
 #include <cstdint>
-
-#include "encoder/bit_writer.h"
+#include <cstdlib>
 
 namespace vexa {
 
 class PlaneWriter;
 
 // A block type's coding. For a scaled block, type is the subtype and recon the 8x8 source
-// block that the decoder enlarges.
+// block that the decoder enlarges. The arrays stay unset until a candidate fills those of its
+// type (choices are made and copied many times a block), and the type's content shares one.
 struct BlockChoice {
   uint8_t type = 0;
   int8_t dx = 0, dy = 0;
   uint8_t q = 0, scan = 0;
   uint8_t colours[2] = {};
-  uint8_t rows[8] = {};
-  uint8_t samples[64] = {};  // raw and run colours, natural order
-  int16_t coefficients[64] = {};
-  int8_t residue[64] = {};
-  uint8_t recon[64] = {};
+  uint8_t rows[8];
+  union {
+    uint8_t samples[64];       // raw and run colours, natural order
+    int16_t coefficients[64];  // intra and inter DCT
+    int8_t residue[64];        // motion with residue
+  };
+  uint8_t recon[64];
   double bits = 0;
-  double cost = 1e300;
+  double cost = kNone;
+  static constexpr double kNone = 1e300;  // the cost of no choice yet
 };
 
 // Estimated bits of the values a block takes from the bundles, from what the plane used last.
@@ -39,7 +43,13 @@ struct RateModel {
   RateModel();
 };
 
-double OffsetBits(int32_t dx, int32_t dy);
+// The bits of a motion offset (inline: the motion search asks for many).
+inline double OffsetBits(int32_t dx, int32_t dy) {
+  auto one = [](int32_t d) {
+    return d == 0 ? 1.0 : 2.0 + std::bit_width(static_cast<uint32_t>(std::abs(d)));
+  };
+  return one(dx) + one(dy);
+}
 
 // What a block is coded with.
 struct BlockCoding {
@@ -59,6 +69,10 @@ class BlockChooser {
   // Tried on all scans only when rows and columns come within twice limit.
   void Run(const uint8_t* source, double limit, BlockChoice* out);
   void Raw(const uint8_t* source, BlockChoice* out);
+  // The bits of every pattern and raw block, and the fewest any run block takes.
+  double PatternBits() const;
+  double RawBits() const { return 64 * c_.rates->colourBits; }
+  double LeastRunBits() const;
   void Intra(const uint8_t* source, int32_t previousDc, BlockChoice* out);
   void Copy(const uint8_t* source, const uint8_t* prediction, uint8_t type, int32_t dx, int32_t dy,
             BlockChoice* out);
@@ -69,8 +83,10 @@ class BlockChooser {
 
  private:
   void Finish(const uint8_t* source, double bits, BlockChoice* choice) const;
+  // Finishes a DCT trial (its recon made) whose bits besides the coefficients and the table
+  // number are otherBits; true when it costs less than best.
+  bool FinishDct(const uint8_t* source, double otherBits, double best, BlockChoice* trial) const;
   BlockCoding c_;
-  BitWriter scratch_;
 };
 
 // Squared error of 64 samples.

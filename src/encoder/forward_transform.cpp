@@ -6,6 +6,10 @@
 
 #include "video/inverse_transform.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vexa {
 
 namespace {
@@ -43,9 +47,8 @@ const Tables& GetTables() {
 
 }  // namespace
 
-void ForwardTransform(const int32_t* values, double* coefficients) {
-  // Single precision with the frequencies innermost, so that both passes vectorise four wide;
-  // it is ample for choosing coded values.
+void ForwardTransformPlain(const int32_t* values, double* coefficients) {
+  // Single precision with the frequencies innermost; it is ample for choosing coded values.
   const Tables& t = GetTables();
   float rows[8][8] = {}, columns[8][8] = {};
   for (int y = 0; y < 8; ++y) {
@@ -63,12 +66,48 @@ void ForwardTransform(const int32_t* values, double* coefficients) {
   for (int n = 0; n < 64; ++n) coefficients[n] = columns[n / 8][n % 8];
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The plain form's products and sums in the same order, eight frequencies a register.
+__attribute__((target("avx2"))) void ForwardTransformAvx2(const int32_t* values,
+                                                          double* coefficients) {
+  const Tables& t = GetTables();
+  __m256 basis[8], rows[8];
+  for (int x = 0; x < 8; ++x) basis[x] = _mm256_loadu_ps(t.basis[x]);
+  for (int y = 0; y < 8; ++y) {
+    const __m256 v =
+        _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 8 * y)));
+    __m256 sum = _mm256_setzero_ps();
+    for (int x = 0; x < 8; ++x) {
+      const __m256 vx = _mm256_permutevar8x32_ps(v, _mm256_set1_epi32(x));
+      sum = _mm256_add_ps(sum, _mm256_mul_ps(basis[x], vx));
+    }
+    rows[y] = sum;
+  }
+  for (int u = 0; u < 8; ++u) {
+    __m256 sum = _mm256_setzero_ps();
+    for (int y = 0; y < 8; ++y) {
+      sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_set1_ps(t.basis[y][u]), rows[y]));
+    }
+    _mm256_storeu_pd(coefficients + 8 * u, _mm256_cvtps_pd(_mm256_castps256_ps128(sum)));
+    _mm256_storeu_pd(coefficients + 8 * u + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(sum, 1)));
+  }
+}
+#endif
+
+void ForwardTransform(const int32_t* values, double* coefficients) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return ForwardTransformAvx2(values, coefficients);
+#endif
+  ForwardTransformPlain(values, coefficients);
+}
+
 double QuantStep(bool intra, uint32_t q, uint32_t n) {
   return GetTables().step[intra ? 1 : 0][q][n];
 }
 
-void Quantise(const double* coefficients, bool intra, uint32_t q, double deadZone, int32_t dcMin,
-              int32_t dcMax, int16_t* block) {
+void QuantisePlain(const double* coefficients, bool intra, uint32_t q, double deadZone,
+                   int32_t dcMin, int32_t dcMax, int16_t* block) {
   const double* step = GetTables().step[intra ? 1 : 0][q];
   const auto dc = static_cast<int32_t>(std::lround(coefficients[0] / step[0]));
   block[0] = static_cast<int16_t>(std::clamp(dc, dcMin, dcMax));
@@ -77,6 +116,41 @@ void Quantise(const double* coefficients, bool intra, uint32_t q, double deadZon
     const auto magnitude = static_cast<int32_t>(std::min(level + 0.5 - deadZone, 32767.0));
     block[n] = static_cast<int16_t>(coefficients[n] < 0 ? -magnitude : magnitude);
   }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four values a register with the plain form's operations; the sign is put on before the
+// truncation towards zero, which gives the same value.
+__attribute__((target("avx2"))) void QuantiseAvx2(const double* coefficients, bool intra,
+                                                  uint32_t q, double deadZone, int32_t dcMin,
+                                                  int32_t dcMax, int16_t* block) {
+  const double* step = GetTables().step[intra ? 1 : 0][q];
+  const __m256d sign = _mm256_set1_pd(-0.0), half = _mm256_set1_pd(0.5);
+  const __m256d dead = _mm256_set1_pd(deadZone), largest = _mm256_set1_pd(32767.0);
+  for (int n = 0; n < 64; n += 8) {
+    __m128i halves[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256d c = _mm256_loadu_pd(coefficients + n + 4 * h);
+      const __m256d level =
+          _mm256_div_pd(_mm256_andnot_pd(sign, c), _mm256_loadu_pd(step + n + 4 * h));
+      const __m256d magnitude =
+          _mm256_min_pd(_mm256_sub_pd(_mm256_add_pd(level, half), dead), largest);
+      halves[h] = _mm256_cvttpd_epi32(_mm256_xor_pd(magnitude, _mm256_and_pd(sign, c)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + n), _mm_packs_epi32(halves[0], halves[1]));
+  }
+  const auto dc = static_cast<int32_t>(std::lround(coefficients[0] / step[0]));
+  block[0] = static_cast<int16_t>(std::clamp(dc, dcMin, dcMax));
+}
+#endif
+
+void Quantise(const double* coefficients, bool intra, uint32_t q, double deadZone, int32_t dcMin,
+              int32_t dcMax, int16_t* block) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return QuantiseAvx2(coefficients, intra, q, deadZone, dcMin, dcMax, block);
+#endif
+  QuantisePlain(coefficients, intra, q, deadZone, dcMin, dcMax, block);
 }
 
 }  // namespace vexa

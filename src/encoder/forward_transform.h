@@ -6,8 +6,14 @@
 
 namespace vexa {
 
-// Orthonormal 8x8 DCT of 64 values (row * 8 + column), coefficients in natural order.
+// Orthonormal 8x8 DCT of 64 values (row * 8 + column), coefficients in natural order. This and
+// Quantise run the widest of their forms that the processor has: plain code and, on x86
+// processors with AVX2, vector code, with the same results.
 void ForwardTransform(const int32_t* values, double* coefficients);
+void ForwardTransformPlain(const int32_t* values, double* coefficients);
+#if defined(__x86_64__) || defined(__i386__)
+void ForwardTransformAvx2(const int32_t* values, double* coefficients);
+#endif
 
 // The quantiser step of natural index n in table q, in orthonormal coefficient units: what one
 // unit of the coded value adds to the coefficient through the inverse transform.
@@ -17,5 +23,11 @@ double QuantStep(bool intra, uint32_t q, uint32_t n);
 // plain rounding); the DC value rounds to nearest and is clamped to dcMin..dcMax.
 void Quantise(const double* coefficients, bool intra, uint32_t q, double deadZone, int32_t dcMin,
               int32_t dcMax, int16_t* block);
+void QuantisePlain(const double* coefficients, bool intra, uint32_t q, double deadZone,
+                   int32_t dcMin, int32_t dcMax, int16_t* block);
+#if defined(__x86_64__) || defined(__i386__)
+void QuantiseAvx2(const double* coefficients, bool intra, uint32_t q, double deadZone,
+                  int32_t dcMin, int32_t dcMax, int16_t* block);
+#endif
 
 }  // namespace vexa

@@ -31,6 +31,12 @@ struct PlaneEncoder::Area {
   BlockChoice blocks[4];
   BlockChoice scaled;
   bool isScaled = false;
+  // Ready for new choices: a choice is taken over whole once it costs less.
+  void Clear() {
+    for (BlockChoice& b : blocks) b.cost = BlockChoice::kNone;
+    scaled.cost = BlockChoice::kNone;
+    isScaled = false;
+  }
 };
 
 PlaneEncoder::PlaneEncoder(const PlaneGeometry& geometry)
@@ -97,19 +103,31 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     *found = best;
   };
 
-  // The candidates that read no reference, on 8x8 samples, each given to consider.
-  auto tryOwn = [&](const uint8_t* samples, auto& consider, const BlockChoice* best) {
-    BlockChoice fill, pattern, run, raw, intra;
+  // The candidates that read no reference, on 8x8 samples, each given to consider; those
+  // whose bits alone tell that consider would turn them down (hopeless(type, bits)) are not
+  // made.
+  auto tryOwn = [&](const uint8_t* samples, auto& consider, auto& hopeless,
+                    const BlockChoice* best) {
+    BlockChoice fill, intra;
     chooser.Fill(samples, &fill);
     consider(fill);
     chooser.Intra(samples, intraDc, &intra);
     consider(intra);
-    chooser.Pattern(samples, &pattern);
-    consider(pattern);
-    chooser.Run(samples, best->cost, &run);
-    consider(run);
-    chooser.Raw(samples, &raw);
-    consider(raw);
+    if (!hopeless(8, chooser.PatternBits())) {
+      BlockChoice pattern;
+      chooser.Pattern(samples, &pattern);
+      consider(pattern);
+    }
+    if (!hopeless(3, chooser.LeastRunBits())) {
+      BlockChoice run;
+      chooser.Run(samples, best->cost, &run);
+      consider(run);
+    }
+    if (!hopeless(9, chooser.RawBits())) {
+      BlockChoice raw;
+      chooser.Raw(samples, &raw);
+      consider(raw);
+    }
   };
 
   // The best 8x8 coding of the block at (x, y), its type's bits in the cost; true when the
@@ -120,6 +138,10 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     auto consider = [&](BlockChoice& c) {
       c.cost += lambda * rates_.typeBits[c.type];
       if (c.cost < best->cost) *best = c;
+    };
+    // As consider's sum with no error at all.
+    auto hopeless = [&](uint8_t type, double bits) {
+      return lambda * bits + lambda * rates_.typeBits[type] >= best->cost;
     };
     // A prediction this close to the source is as good as this quality codes it anyway: the
     // costlier candidates are not tried.
@@ -157,7 +179,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       }
     }
     motion[(y / 8) * columns_ + x / 8] = m;
-    if (!done) tryOwn(block, consider, best);
+    if (!done) tryOwn(block, consider, hopeless, best);
     if (best->type == 5) intraDc = best->coefficients[0];
     if (best->type == 7) interDc = best->coefficients[0];
     return unchanged;
@@ -165,25 +187,27 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
 
   // The best scaled coding of the 16x16 area at (x, y), or none when it cannot beat limit.
   auto chooseScaled = [&](uint32_t x, uint32_t y, double limit, BlockChoice* best) {
-    uint8_t small[64], enlarged[4][64];
+    // Per 2x2 cell the sum of its samples; with the sum of all squares this gives the error of
+    // any enlarged 8x8 block r: sum of squares - 2 * sum(r * cell sum) + 4 * sum(r * r).
+    uint8_t small[64];
+    int32_t cellSums[64];
+    int32_t squares = 0;
     for (int j = 0; j < 8; ++j) {
       for (int i = 0; i < 8; ++i) {
         const uint8_t* s = source + (y + 2 * j) * stride + x + 2 * i;
-        small[8 * j + i] = static_cast<uint8_t>((s[0] + s[1] + s[stride] + s[stride + 1] + 2) / 4);
+        const int32_t a = s[0], b = s[1], c = s[stride], d = s[stride + 1];
+        cellSums[8 * j + i] = a + b + c + d;
+        squares += a * a + b * b + c * c + d * d;
+        small[8 * j + i] = static_cast<uint8_t>((cellSums[8 * j + i] + 2) / 4);
       }
     }
-    uint8_t full[4][64];
-    for (int b = 0; b < 4; ++b)
-      LoadBlock(source, stride, x + 8 * (b & 1), y + 8 * (b >> 1), full[b]);
     auto error = [&](const uint8_t* source8) {
-      for (int j = 0; j < 16; ++j) {
-        for (int i = 0; i < 16; ++i) {
-          enlarged[(j / 8) * 2 + i / 8][8 * (j % 8) + i % 8] = source8[8 * (j / 2) + i / 2];
-        }
+      int32_t cross = 0, own = 0;
+      for (int n = 0; n < 64; ++n) {
+        cross += source8[n] * cellSums[n];
+        own += source8[n] * source8[n];
       }
-      uint32_t sum = 0;
-      for (int b = 0; b < 4; ++b) sum += BlockError(full[b], enlarged[b]);
-      return sum;
+      return static_cast<uint32_t>(squares - 2 * cross + 4 * own);
     };
     // Halving the resolution loses at least this much.
     const double typeBits = 2 * rates_.typeBits[1];
@@ -193,8 +217,17 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       c.cost = error(c.recon) + lambda * (c.bits + typeBits + rates_.subtypeBits[c.type]);
       if (c.cost < best->cost) *best = c;
     };
-    tryOwn(small, consider, best);
-    if (best->type == 5) intraDc = best->coefficients[0];
+    // As consider's sum with the least error of any enlarged block: each cell's own spread.
+    int32_t spread = 4 * squares;
+    for (const int32_t sum : cellSums) spread -= sum * sum;
+    const auto leastError = static_cast<uint32_t>(spread / 4);
+    auto hopeless = [&](uint8_t type, double bits) {
+      return leastError + lambda * (bits + typeBits + rates_.subtypeBits[type]) >= best->cost;
+    };
+    // Only a candidate below limit is of use (and then the area is scaled).
+    best->cost = limit;
+    tryOwn(small, consider, hopeless, best);
+    if (best->cost < limit && best->type == 5) intraDc = best->coefficients[0];
   };
 
   PlaneWriter writer(g_.width, settings.lumaStride, settings.movieFlags);
@@ -209,7 +242,7 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
     const bool lower = y + 8 < g_.height;
     for (uint32_t x = 0, a = 0; x < g_.width; x += 16, ++a) {
       Area& area = areas[a];
-      area = Area{};
+      area.Clear();
       const bool right = x + 8 < g_.width;
       double sum = 0;
       bool unchanged = true;

@@ -38,7 +38,11 @@ ValueTree ChooseTree(const uint32_t counts[16]) {
   if (counts[byCount[0]] == 0) return best;  // an unused tree costs least as code 0
   uint64_t bestBits = DataBits(best, counts) + TreeHeaderBits(best);
   // The code's positions get longer towards the end, so the commonest symbols go first; the
-  // orders whose header is an explicit list of the first few symbols compete with it.
+  // orders whose header is an explicit list of the first few symbols compete with it. The
+  // header of an order is as long for every code but 0.
+  ValueTree byCountTree{1, {}};
+  std::copy(byCount, byCount + 16, byCountTree.order);
+  const uint64_t byCountHeader = TreeHeaderBits(byCountTree);
   for (uint8_t code = 1; code < kCodeCount; ++code) {
     for (uint32_t listed = 0; listed <= 8; ++listed) {
       ValueTree tree{code, {}};
@@ -53,7 +57,7 @@ ValueTree ChooseTree(const uint32_t counts[16]) {
       }
       // An explicit list of `listed` symbols is at most that long (the shortest header form
       // is written); only the full order needs its header measured.
-      const uint64_t header = listed == 0 ? TreeHeaderBits(tree) : 8 + 4 * listed;
+      const uint64_t header = listed == 0 ? byCountHeader : 8 + 4 * listed;
       const uint64_t bits = DataBits(tree, counts) + header;
       if (bits < bestBits) {
         best = tree;
