@@ -188,6 +188,19 @@ VEXA_AVX2 __m256i MulShift(__m256i a, int32_t c) {
   return _mm256_srai_epi32(_mm256_mullo_epi32(a, _mm256_set1_epi32(c)), 11);
 }
 
+// The last stage: the even part's b and the odd part's t into the eight outputs.
+VEXA_AVX2 void Combine(__m256i* d, __m256i b0, __m256i b1, __m256i b2, __m256i b3, __m256i t4,
+                       __m256i t5, __m256i t6, __m256i t7) {
+  d[0] = Add(b0, t7);
+  d[1] = Add(b1, t6);
+  d[2] = Add(b2, t5);
+  d[3] = Sub(b3, t4);
+  d[4] = Add(b3, t4);
+  d[5] = Sub(b2, t5);
+  d[6] = Sub(b1, t6);
+  d[7] = Sub(b0, t7);
+}
+
 // Transform8Lanes on eight vectors of eight lanes, in place.
 VEXA_AVX2 void Transform8(__m256i* d) {
   const __m256i a0 = Add(d[0], d[4]), a1 = Sub(d[0], d[4]), a2 = Add(d[2], d[6]);
@@ -200,14 +213,7 @@ VEXA_AVX2 void Transform8(__m256i* d) {
   const __m256i t6 = Add(Sub(MulShift(z10, -5352), t7), z5);
   const __m256i t5 = Sub(MulShift(Sub(z11, z13), 2896), t6);
   const __m256i t4 = Add(Sub(MulShift(z12, 2217), z5), t5);
-  d[0] = Add(b0, t7);
-  d[1] = Add(b1, t6);
-  d[2] = Add(b2, t5);
-  d[3] = Sub(b3, t4);
-  d[4] = Add(b3, t4);
-  d[5] = Sub(b2, t5);
-  d[6] = Sub(b1, t6);
-  d[7] = Sub(b0, t7);
+  Combine(d, b0, b1, b2, b3, t4, t5, t6, t7);
 }
 
 // Transform8 when inputs 4 to 7 are zero: only d[0..3] are read. Dropping the zero terms
@@ -222,14 +228,7 @@ VEXA_AVX2 void Transform4(__m256i* d) {
   const __m256i t6 = Add(Sub(MulShift(z10, -5352), t7), z5);
   const __m256i t5 = Sub(MulShift(z11MinusZ13, 2896), t6);
   const __m256i t4 = Add(Sub(MulShift(d1, 2217), z5), t5);
-  d[0] = Add(b0, t7);
-  d[1] = Add(b1, t6);
-  d[2] = Add(b2, t5);
-  d[3] = Sub(b3, t4);
-  d[4] = Add(b3, t4);
-  d[5] = Sub(b2, t5);
-  d[6] = Sub(b1, t6);
-  d[7] = Sub(b0, t7);
+  Combine(d, b0, b1, b2, b3, t4, t5, t6, t7);
 }
 
 // Transpose8 of eight rows whose lanes 4 to 7 are zero: the first four columns, as r[0..3].
