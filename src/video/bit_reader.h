@@ -5,8 +5,9 @@
 #include <cstring>
 
 // For the decoder's bit-reading loops, which shift by variable counts: built twice, with the
-// second form, shifting in one step, taken on processors with BMI2.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// second form, shifting in one step, taken on processors with BMI2. Not under ThreadSanitizer,
+// whose instrumented form chooser would run before its runtime starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VEXA_BIT_LOOP __attribute__((target_clones("default", "bmi2")))
 #else
 #define VEXA_BIT_LOOP
