@@ -120,11 +120,12 @@ bool CodeCoefficients(Out& out, const int16_t* block) {
   uint64_t nonzero;
   if (!NonzeroAc(block, &nonzero)) return false;
   CoefficientWriter<Out> writer(out);
+  const PositionTable& positions = CodedPositions();
   uint32_t largest = 0;
   for (; nonzero != 0; nonzero &= nonzero - 1) {
     const auto n = static_cast<uint32_t>(std::countr_zero(nonzero));
     const int32_t value = block[n];
-    const uint32_t p = CodedPositions().of[n];
+    const uint32_t p = positions.of[n];
     writer.Set(p, static_cast<uint32_t>(std::abs(value)));
     writer.negative[p] = value < 0;
     largest = std::max(largest, writer.magnitude[p]);

@@ -114,14 +114,19 @@ inline void Transform8Lanes(const uint32_t (*d)[8], uint32_t (*out)[8]) {
   }
 }
 
+// Every result of a block that holds its DC value alone.
+inline int32_t FlatResult(const int16_t* block, const QuantTable& table) {
+  const uint32_t dc =
+      MulShift(static_cast<uint32_t>(block[0]), static_cast<uint32_t>(table.entry[0]), 11);
+  return static_cast<int32_t>(dc + 127) >> 8;
+}
+
 inline void Transform(const int16_t* block, const QuantTable& table, int32_t* results) {
   // A block of its DC value alone, common in smooth pictures, passes both transforms unchanged.
   int32_t ac = 0;
   for (int n = 1; n < 64; ++n) ac |= block[n];
   if (ac == 0) {
-    const uint32_t dc =
-        MulShift(static_cast<uint32_t>(block[0]), static_cast<uint32_t>(table.entry[0]), 11);
-    std::fill(results, results + 64, static_cast<int32_t>(dc + 127) >> 8);
+    std::fill(results, results + 64, FlatResult(block, table));
     return;
   }
   // A column whose AC values are all zero transforms to its DC value in every row, so the
@@ -275,11 +280,7 @@ VEXA_AVX2 bool TransformColumns(const int16_t* block, const QuantTable& table, _
       _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m256i ac = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(top, notDc), upper), lower);
   if (_mm256_testz_si256(ac, ac)) {
-    const uint32_t dc =
-        static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(block[0]) *
-                                                   static_cast<uint32_t>(table.entry[0])) >>
-                              11);
-    const __m256i flat = _mm256_set1_epi32(static_cast<int32_t>(dc + 127) >> 8);
+    const __m256i flat = _mm256_set1_epi32(FlatResult(block, table));
     for (int k = 0; k < 8; ++k) columns[k] = flat;
     return true;
   }

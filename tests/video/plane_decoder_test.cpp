@@ -125,6 +125,41 @@ TEST(DecodePlane, AllCopyReproducesTheReferenceAndMarksNothing) {
   EXPECT_EQ(plane.map, std::vector<uint8_t>(plane.map.size(), 0));
 }
 
+// Copies of whole bands wait and join; they must land whether the plane ends cleanly or breaks.
+TEST(DecodePlane, CopiedBandsLandBeforeTheEndAndBeforeABreach) {
+  for (const bool breaks : {false, true}) {
+    PlaneFixture plane(16, 32);  // rows as wide as the stride
+    PlaneWriter writer = plane.Writer();
+    writer.StartBand();  // band 0: whole, waits
+    writer.Block(0);
+    writer.Block(0);
+    writer.StartBand();  // band 1: a fill, then a copy that is made at once
+    writer.Block(6);
+    writer.Fill(42);
+    writer.Block(0);
+    writer.StartBand();  // band 2: whole, does not join band 0
+    writer.Block(0);
+    writer.Block(0);
+    writer.StartBand();
+    if (breaks) {
+      writer.Block(2), writer.Offsets(-9, 0);
+    } else {
+      writer.Block(6), writer.Fill(43);
+      writer.Block(6), writer.Fill(43);
+    }
+    const std::vector<uint8_t> bitstream = plane.Finish(writer);
+    EXPECT_EQ(plane.Decode(bitstream), breaks ? -1 : static_cast<ptrdiff_t>(bitstream.size()));
+    for (uint32_t y = 0; y < 32; ++y) {
+      for (uint32_t x = 0; x < 16; ++x) {
+        const uint8_t expected = y >= 8 && y < 16 && x < 8 ? 42
+                                 : y >= 24 && !breaks      ? 43
+                                                           : PlaneFixture::Ref(x, y);
+        ASSERT_EQ(plane.D(x, y), expected) << breaks << " " << x << " " << y;
+      }
+    }
+  }
+}
+
 std::vector<uint8_t> Enlarged(const uint8_t* source) {
   std::vector<uint8_t> block(256);
   for (int y = 0; y < 16; ++y) {
