@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/window.h"
 
 namespace vexa::platform {
 
@@ -12,6 +13,7 @@ struct Platform {
   const char* name;
   Clock* clock;
   Desktop* desktop;
+  WindowSystem* windows;
 };
 
 Platform& GetPlatform();

@@ -4,9 +4,10 @@ namespace vexa::platform::sdl {
 
 Clock& SdlClockInstance();
 Desktop& SdlDesktopInstance();
+WindowSystem& SdlWindowsInstance();
 
 Platform& Backend() {
-  static Platform platform{"sdl", &SdlClockInstance(), &SdlDesktopInstance()};
+  static Platform platform{"sdl", &SdlClockInstance(), &SdlDesktopInstance(), &SdlWindowsInstance()};
   return platform;
 }
 

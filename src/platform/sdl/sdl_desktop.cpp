@@ -1,10 +1,7 @@
 #include <SDL.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_video.h"
 #include "platform/text_message_box.h"
 
 namespace vexa::platform::sdl {
@@ -39,26 +36,11 @@ class SdlDesktop final : public Desktop {
   }
 
  private:
-  // The video subsystem is started on first use; without a display it stays off and the
-  // metrics read 0.
-  bool VideoReady() {
-    std::call_once(started_, [this] {
-      // Without a Wayland session, asking for one only prints an error.
-      if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
-      }
-      ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    });
-    return ready_;
-  }
   SDL_DisplayMode Mode() {
     SDL_DisplayMode mode{};
     if (!VideoReady() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return SDL_DisplayMode{};
     return mode;
   }
-
-  std::once_flag started_;
-  bool ready_ = false;
 };
 
 }  // namespace

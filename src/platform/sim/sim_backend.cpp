@@ -12,8 +12,13 @@ SimDesktop& Desktop() {
   return desktop;
 }
 
+SimWindows& Windows() {
+  static SimWindows windows;
+  return windows;
+}
+
 Platform& Backend() {
-  static Platform platform{"sim", &Clock(), &Desktop()};
+  static Platform platform{"sim", &Clock(), &Desktop(), &Windows()};
   return platform;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/sim_window.h"
 
 namespace vexa::platform::sim {
 
@@ -67,5 +68,6 @@ class SimDesktop final : public Desktop {
 Platform& Backend();
 SimClock& Clock();
 SimDesktop& Desktop();
+SimWindows& Windows();
 
 }  // namespace vexa::platform::sim

@@ -1,0 +1,23 @@
+#include "platform/sdl/sdl_video.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace vexa::platform::sdl {
+
+bool VideoReady() {
+  static std::once_flag started;
+  static bool ready = false;
+  std::call_once(started, [] {
+    // Without a Wayland session, asking for one only prints an error.
+    if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
+    }
+    ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  });
+  return ready;
+}
+
+}  // namespace vexa::platform::sdl

@@ -1,0 +1,146 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace vexa::platform::sdl {
+
+namespace {
+
+std::vector<SdlWindow*>& LiveWindows() {
+  static std::vector<SdlWindow*> windows;
+  return windows;
+}
+
+uint32_t FrameFlags(WindowFrame frame) {
+  // SDL knows only decorated and bare windows; a thin border without caption is drawn bare.
+  return frame == WindowFrame::kCaption ? 0 : SDL_WINDOW_BORDERLESS;
+}
+
+class SdlWindows final : public WindowSystem {
+ public:
+  std::unique_ptr<Window> CreateWindow(const WindowParams& params) override {
+    if (!VideoReady()) return nullptr;
+    uint32_t flags =
+        FrameFlags(params.frame) | (params.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (params.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    SDL_Window* window =
+        SDL_CreateWindow(params.title != nullptr ? params.title : "", params.x, params.y,
+                         std::max(1, params.width), std::max(1, params.height), flags);
+    if (window == nullptr) return nullptr;
+    auto made = std::make_unique<SdlWindow>(window);
+    LiveWindows().push_back(made.get());
+    // The position and size given are the whole window's; the frame is known only now.
+    made->Move(params.x, params.y, params.width, params.height);
+    return made;
+  }
+};
+
+}  // namespace
+
+SdlWindow::~SdlWindow() {
+  std::erase(LiveWindows(), this);
+  SDL_DestroyWindow(window_);
+}
+
+Rect SdlWindow::Borders() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return Rect{};
+  return Rect{left, top, right, bottom};
+}
+
+Rect SdlWindow::WindowRect() {
+  const Rect borders = Borders();
+  const Point origin = ClientOrigin();
+  const Rect client = ClientRect();
+  return Rect{origin.x - borders.left, origin.y - borders.top,
+              origin.x + client.right + borders.right, origin.y + client.bottom + borders.bottom};
+}
+
+Rect SdlWindow::ClientRect() {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  return Rect{0, 0, width, height};
+}
+
+Point SdlWindow::ClientOrigin() {
+  Point origin;
+  SDL_GetWindowPosition(window_, &origin.x, &origin.y);
+  return origin;
+}
+
+bool SdlWindow::IsVisible() {
+  const uint32_t flags = SDL_GetWindowFlags(window_);
+  return (flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+}
+
+bool SdlWindow::IsMinimised() {
+  return SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED;
+}
+
+void SdlWindow::Show(bool visible) {
+  if (visible) {
+    SDL_ShowWindow(window_);
+  } else {
+    SDL_HideWindow(window_);
+  }
+}
+
+void SdlWindow::Minimise(bool minimised) {
+  if (minimised) {
+    SDL_MinimizeWindow(window_);
+  } else {
+    SDL_RestoreWindow(window_);
+  }
+}
+
+void SdlWindow::Move(int32_t x, int32_t y, int32_t width, int32_t height) {
+  const Rect borders = Borders();
+  SDL_SetWindowSize(window_, std::max(1, width - borders.left - borders.right),
+                    std::max(1, height - borders.top - borders.bottom));
+  SDL_SetWindowPosition(window_, x + borders.left, y + borders.top);
+}
+
+void SdlWindow::SetFrame(WindowFrame frame) {
+  const Rect outer = WindowRect();
+  SDL_SetWindowBordered(window_, frame == WindowFrame::kCaption ? SDL_TRUE : SDL_FALSE);
+  Move(outer.left, outer.top, outer.Width(), outer.Height());
+}
+
+void SdlWindow::SetTopmost(bool topmost) {
+  SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWindow::SetTitle(const char* title) {
+  SDL_SetWindowTitle(window_, title);
+}
+
+void SdlWindow::Invalidate(const Rect* area) {
+  const Rect client = ClientRect();
+  invalid_ = Union(invalid_, area != nullptr ? Intersect(*area, client) : client);
+}
+
+bool SdlWindow::TakeInvalidArea(Rect* area) {
+  if (invalid_.Empty()) return false;
+  *area = invalid_;
+  invalid_ = Rect{};
+  return true;
+}
+
+SdlWindow* FindWindow(uint32_t window_id) {
+  SDL_Window* wanted = SDL_GetWindowFromID(window_id);
+  for (SdlWindow* window : LiveWindows()) {
+    if (window->handle() == wanted) return window;
+  }
+  return nullptr;
+}
+
+WindowSystem& SdlWindowsInstance() {
+  static SdlWindows windows;
+  return windows;
+}
+
+}  // namespace vexa::platform::sdl

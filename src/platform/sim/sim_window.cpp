@@ -1,0 +1,72 @@
+#include "platform/sim/sim_window.h"
+
+#include <algorithm>
+
+namespace vexa::platform::sim {
+
+SimWindow::SimWindow(SimWindows& owner, const WindowParams& params)
+    : owner_(owner),
+      window_{params.x, params.y, params.x + params.width, params.y + params.height},
+      frame_(params.frame),
+      visible_(params.visible),
+      topmost_(params.topmost),
+      title_(params.title != nullptr ? params.title : "") {
+  owner_.live_.push_back(this);
+}
+
+SimWindow::~SimWindow() {
+  std::erase(owner_.live_, this);
+}
+
+FrameInsets SimWindow::Insets() const {
+  return owner_.Insets(frame_);
+}
+
+Rect SimWindow::ClientRect() {
+  const FrameInsets insets = Insets();
+  return Rect{0, 0, std::max(0, window_.Width() - insets.left - insets.right),
+              std::max(0, window_.Height() - insets.top - insets.bottom)};
+}
+
+Point SimWindow::ClientOrigin() {
+  const FrameInsets insets = Insets();
+  return Point{window_.left + insets.left, window_.top + insets.top};
+}
+
+void SimWindow::Move(int32_t x, int32_t y, int32_t width, int32_t height) {
+  window_ = Rect{x, y, x + std::max(0, width), y + std::max(0, height)};
+  ++moves_;
+}
+
+void SimWindow::Invalidate(const Rect* area) {
+  const Rect client = ClientRect();
+  invalid_ = Union(invalid_, area != nullptr ? Intersect(*area, client) : client);
+}
+
+bool SimWindow::TakeInvalidArea(Rect* area) {
+  if (invalid_.Empty()) return false;
+  *area = invalid_;
+  invalid_ = Rect{};
+  return true;
+}
+
+std::unique_ptr<Window> SimWindows::CreateWindow(const WindowParams& params) {
+  if (creation_fails_) return nullptr;
+  return std::make_unique<SimWindow>(*this, params);
+}
+
+FrameInsets SimWindows::Insets(WindowFrame frame) const {
+  return insets_[static_cast<int>(frame)];
+}
+
+void SimWindows::SetInsets(WindowFrame frame, FrameInsets insets) {
+  insets_[static_cast<int>(frame)] = insets;
+}
+
+void SimWindows::Reset() {
+  const SimWindows fresh;
+  std::copy(std::begin(fresh.insets_), std::end(fresh.insets_), std::begin(insets_));
+  creation_fails_ = false;
+}
+
+}  // namespace vexa::platform::sim
