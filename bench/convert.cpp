@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "convert/copy_flags.h"
-#include "convert/copy_frame.h"
-#include "convert/frame_pixels.h"
+#include "engine/copy_frame.h"
+#include "engine/frame_pixels.h"
 #include "engine/movie.h"
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::MovieImage image;

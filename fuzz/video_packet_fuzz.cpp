@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 #include "video/bundles.h"
 #include "video/video_frame.h"
 

@@ -9,7 +9,7 @@
 #include "audio/audio_format.h"
 #include "audio/audio_transform.h"
 #include "audio/pcm_convert.h"
-#include "engine/memory.h"
+#include "base/memory.h"
 
 namespace vexa {
 

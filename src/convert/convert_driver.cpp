@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/memory.h"
 #include "convert/colour_tables.h"
 #include "convert/copy_flags.h"
 #include "convert/cycle_counter.h"
-#include "engine/memory.h"
 #include "video/mmx_state.h"
 
 namespace vexa {

@@ -7,7 +7,7 @@
 
 #include "audio/audio_format.h"
 #include "encoder/audio_block_writer.h"
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 namespace vexa {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 
 namespace vexa {
 

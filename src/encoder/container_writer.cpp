@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 namespace vexa {
 

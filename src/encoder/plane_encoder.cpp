@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "encoder/block_sad.h"
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 
 namespace vexa {
 

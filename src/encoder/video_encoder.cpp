@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "encoder/forward_transform.h"
-#include "engine/movie_file.h"
-#include "engine/movie_flags.h"
+#include "format/movie_file.h"
+#include "format/movie_flags.h"
 
 namespace vexa {
 

@@ -1,7 +1,7 @@
 #include "engine/changed_rects.h"
 
 #include "engine/movie.h"
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 
 namespace vexa {
 

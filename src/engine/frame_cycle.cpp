@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "engine/clock.h"
-#include "sound/movie_sound.h"
+#include "engine/movie_sound.h"
+#include "platform/milliseconds.h"
 #include "video/video_frame.h"
 
 namespace vexa {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/changed_rects.h"
-#include "engine/movie_file.h"
-#include "engine/movie_flags.h"
+#include "format/movie_file.h"
+#include "format/movie_flags.h"
 #include "input/input_service.h"
 #include "input/service_thread.h"
 #include "sound/sound_track.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/clock.h"
+#include "base/memory.h"
 #include "engine/frame_cycle.h"
-#include "engine/memory.h"
+#include "engine/movie_sound.h"
 #include "engine/open_settings.h"
 #include "input/client_priority.h"
 #include "input/file_reader.h"
-#include "sound/movie_sound.h"
+#include "platform/milliseconds.h"
 
 namespace vexa {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/clock.h"
 #include "engine/frame_cycle.h"
+#include "platform/milliseconds.h"
 
 namespace vexa {
 

@@ -10,8 +10,8 @@
 #include <limits>
 #include <memory>
 
-#include "engine/clock.h"
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
+#include "platform/milliseconds.h"
 #include "platform/platform.h"
 
 namespace vexa {

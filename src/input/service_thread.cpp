@@ -4,7 +4,7 @@
 #include <memory>
 #include <system_error>
 
-#include "engine/memory.h"
+#include "base/memory.h"
 
 namespace vexa {
 

@@ -1,20 +1,10 @@
-// Timing services: the high-resolution performance counter, the multimedia millisecond timer
-// and sleeping.
+// The platform's timing services.
 #pragma once
 
-#include <cstdint>
+#include "base/time_source.h"
 
 namespace vexa::platform {
 
-class Clock {
- public:
-  virtual ~Clock() = default;
-  // Ticks per second of the performance counter; false when there is no such counter.
-  virtual bool QueryPerformanceFrequency(uint64_t* frequency) = 0;
-  virtual bool QueryPerformanceCounter(uint64_t* counter) = 0;
-  // Milliseconds since some fixed start, wrapping at 2^32.
-  virtual uint32_t TimeGetTime() = 0;
-  virtual void Sleep(uint32_t milliseconds) = 0;
-};
+using Clock = TimeSource;
 
 }  // namespace vexa::platform

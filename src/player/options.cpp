@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "display/buffer_flags.h"
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/resources.h"

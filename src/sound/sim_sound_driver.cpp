@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/memory.h"
+#include "base/memory.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_audio_device.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "audio/audio_packet.h"
-#include "engine/movie_file.h"
-#include "engine/movie_flags.h"
+#include "format/movie_file.h"
+#include "format/movie_flags.h"
 #include "media/wav.h"
 #include "media/y4m.h"
 #include "tools/commands.h"

@@ -10,7 +10,7 @@
 #include "encoder/audio_encoder.h"
 #include "encoder/container_writer.h"
 #include "encoder/video_encoder.h"
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 #include "media/wav.h"
 #include "media/y4m.h"
 #include "tools/commands.h"

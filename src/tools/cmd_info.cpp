@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 #include "tools/commands.h"
 #include "tools/json.h"
 #include "tools/mapped_file.h"

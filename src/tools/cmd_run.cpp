@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/copy_frame.h"
+#include "engine/copy_frame.h"
 #include "engine/frame_cycle.h"
 #include "engine/movie_open.h"
 #include "engine/open_settings.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "convert/copy_flags.h"
-#include "convert/frame_pixels.h"
 #include "convert/pixel_format.h"
 #include "engine/frame_cycle.h"
+#include "engine/frame_pixels.h"
 #include "engine/movie_open.h"
 #include "engine/open_settings.h"
 #include "media/png_file.h"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 
 namespace vexa {
 

@@ -1,6 +1,6 @@
 #include "video/video_frame.h"
 
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 #include "video/bit_reader.h"
 #include "video/mmx_state.h"
 

@@ -13,7 +13,7 @@
 #include "audio/audio_transform.h"
 #include "encoder/audio_forward_transform.h"
 #include "encoder/audio_run_planner.h"
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 namespace vexa {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "audio/audio_packet.h"
 #include "encoder/audio_encoder.h"
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 #include "test_signals.h"
 
 namespace vexa {

@@ -8,7 +8,7 @@
 
 #include "audio/audio_packet.h"
 #include "encoder/audio_encoder.h"
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 #include "media/wav.h"
 #include "support/movie_image.h"
 #include "support/run_program.h"

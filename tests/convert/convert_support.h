@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/copy_frame.h"
-#include "convert/frame_pixels.h"
+#include "engine/copy_frame.h"
+#include "engine/frame_pixels.h"
 #include "picture.h"
 
 namespace vexa::test {

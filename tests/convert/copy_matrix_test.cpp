@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "convert/copy_frame.h"
-#include "convert/frame_pixels.h"
 #include "convert/pixel_format.h"
 #include "convert/wide_vectors.h"
+#include "engine/copy_frame.h"
+#include "engine/frame_pixels.h"
 #include "picture.h"
 #include "reference.h"
 #include "video/mmx_state.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "convert_support.h"
-#include "engine/clock.h"
+#include "platform/milliseconds.h"
 #include "platform/sim/sim_backend.h"
 
 namespace vexa::test {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 namespace vexa::test {
 
 Picture::Picture(uint32_t width, uint32_t height, uint32_t seed, bool withAlpha)

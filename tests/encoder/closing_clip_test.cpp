@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 #include "support/video_streams.h"
 
 namespace vexa {

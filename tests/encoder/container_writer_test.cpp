@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 namespace vexa {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 #include "media/y4m.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "encoder/container_writer.h"
-#include "engine/movie_file.h"
-#include "engine/movie_flags.h"
+#include "format/movie_file.h"
+#include "format/movie_flags.h"
 #include "support/video_streams.h"
 #include "video/bit_reader.h"
 #include "video/value_tree.h"

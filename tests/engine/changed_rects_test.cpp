@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 namespace vexa {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "engine/clock.h"
 #include "engine/frame_cycle.h"
 #include "engine/movie_open.h"
+#include "platform/milliseconds.h"
 #include "platform/sim/sim_backend.h"
 #include "sound/driver_choice.h"
 #include "sound/sim_sound_driver.h"

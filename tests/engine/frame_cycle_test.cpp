@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "convert/copy_frame.h"
+#include "engine/copy_frame.h"
+#include "engine/movie_sound.h"
 #include "engine/open_settings.h"
 #include "engine_fixture.h"
-#include "sound/movie_sound.h"
 #include "support/movie_image.h"
 
 namespace vexa::testing {

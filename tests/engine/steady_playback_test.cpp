@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "convert/copy_frame.h"
-#include "engine/memory.h"
+#include "base/memory.h"
+#include "engine/copy_frame.h"
 #include "engine/statistics.h"
 #include "engine_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
+#include "platform/milliseconds.h"
 #include "platform/platform.h"
 #include "test_video_file.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "display/buffer_flags.h"
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 #include "player/name_forms.h"
 #include "player/startup.h"
 

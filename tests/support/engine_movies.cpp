@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "encoder/audio_encoder.h"
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 #include "support/movie_image.h"
 #include "support/video_streams.h"
 #include "video/video_frame.h"

@@ -1,7 +1,7 @@
 #include "support/movie_image.h"
 
 #include "encoder/container_writer.h"
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 namespace vexa::testing {
 

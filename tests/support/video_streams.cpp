@@ -6,8 +6,8 @@
 #include <random>
 
 #include "encoder/plane_writer.h"
-#include "engine/movie_file.h"
-#include "engine/movie_flags.h"
+#include "format/movie_file.h"
+#include "format/movie_flags.h"
 #include "support/movie_image.h"
 #include "video/inverse_transform.h"
 

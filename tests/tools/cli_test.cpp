@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 #include "player/help_text.h"
 #include "support/movie_image.h"
 #include "support/run_program.h"

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "convert/frame_pixels.h"
 #include "engine/frame_cycle.h"
-#include "engine/movie_file.h"
+#include "engine/frame_pixels.h"
 #include "engine/movie_open.h"
+#include "format/movie_file.h"
 #include "support/engine_movies.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "encoder/chunk_writer.h"
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 
 namespace vexa {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/movie_file.h"
-#include "engine/movie_flags.h"
+#include "format/movie_file.h"
+#include "format/movie_flags.h"
 #include "media/y4m.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "encoder/plane_writer.h"
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 #include "support/video_streams.h"
 #include "video/inverse_transform.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 #include "support/video_streams.h"
 #include "video/mmx_state.h"
 

@@ -1,8 +1,8 @@
-#include "convert/frame_pixels.h"
+#include "engine/frame_pixels.h"
 
 #include "convert/copy_flags.h"
-#include "convert/copy_frame.h"
 #include "convert/pixel_format.h"
+#include "engine/copy_frame.h"
 
 namespace vexa {
 

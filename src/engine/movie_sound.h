@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 namespace vexa {
 

@@ -1,6 +1,4 @@
-#include "engine/clock.h"
-
-#include "platform/platform.h"
+#include "base/clock.h"
 
 namespace vexa {
 
@@ -45,11 +43,6 @@ uint32_t MillisecondClock::Read() {
   lastTimer_ = timer;
   last_ = value;
   return value;
-}
-
-uint32_t ReadMilliseconds() {
-  static MillisecondClock clock(*platform::GetPlatform().clock);
-  return clock.Read();
 }
 
 }  // namespace vexa

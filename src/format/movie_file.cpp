@@ -1,10 +1,10 @@
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 
 namespace vexa {
 

@@ -1,11 +1,11 @@
-#include "sound/movie_sound.h"
+#include "engine/movie_sound.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "audio/audio_packet.h"
-#include "engine/memory.h"
+#include "base/memory.h"
 #include "engine/movie.h"
 #include "sound/driver_choice.h"
 #include "sound/sound_ring.h"

@@ -1,4 +1,4 @@
-#include "sound/movie_sound.h"
+#include "engine/movie_sound.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "audio/audio_packet.h"
-#include "engine/clock.h"
 #include "engine/frame_cycle.h"
 #include "engine/movie.h"
 #include "engine/movie_open.h"
 #include "engine/open_settings.h"
+#include "platform/milliseconds.h"
 #include "platform/sim/sim_backend.h"
 #include "sound/driver_choice.h"
 #include "sound/sim_sound_driver.h"

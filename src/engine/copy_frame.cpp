@@ -1,4 +1,4 @@
-#include "convert/copy_frame.h"
+#include "engine/copy_frame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include "convert/colour_tables.h"
 #include "convert/copy_flags.h"
 #include "convert/pixel_format.h"
-#include "engine/clock.h"
 #include "engine/frame_cycle.h"
+#include "platform/milliseconds.h"
 
 namespace vexa {
 

@@ -1,8 +1,8 @@
-#include "engine/movie_file.h"
+#include "format/movie_file.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 #include "support/movie_image.h"
 
 namespace vexa {
