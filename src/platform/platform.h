@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/window.h"
+#include "platform/shell.h"
 
 namespace vexa::platform {
 
@@ -14,6 +15,7 @@ struct Platform {
   Clock* clock;
   Desktop* desktop;
   WindowSystem* windows;
+  Shell* shell;
 };
 
 Platform& GetPlatform();

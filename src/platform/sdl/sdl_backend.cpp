@@ -5,9 +5,11 @@ namespace vexa::platform::sdl {
 Clock& SdlClockInstance();
 Desktop& SdlDesktopInstance();
 WindowSystem& SdlWindowsInstance();
+Shell& SdlShellInstance();
 
 Platform& Backend() {
-  static Platform platform{"sdl", &SdlClockInstance(), &SdlDesktopInstance(), &SdlWindowsInstance()};
+  static Platform platform{"sdl", &SdlClockInstance(), &SdlDesktopInstance(),
+                           &SdlWindowsInstance(), &SdlShellInstance()};
   return platform;
 }
 

@@ -17,8 +17,29 @@ SimWindows& Windows() {
   return windows;
 }
 
+SimShell& Shell() {
+  static SimShell shell;
+  return shell;
+}
+
+bool SimShell::ShellExecute(const char* operation, const char* file, int) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back({operation, file});
+  return true;
+}
+
+std::vector<RecordedShellCall> SimShell::Calls() {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+void SimShell::Reset() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
 Platform& Backend() {
-  static Platform platform{"sim", &Clock(), &Desktop(), &Windows()};
+  static Platform platform{"sim", &Clock(), &Desktop(), &Windows(), &Shell()};
   return platform;
 }
 

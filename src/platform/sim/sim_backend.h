@@ -19,6 +19,9 @@ class SimClock final : public Clock {
   bool QueryPerformanceCounter(uint64_t* counter) override;
   uint32_t TimeGetTime() override;
   void Sleep(uint32_t milliseconds) override;
+  // The date the build was made on unless a test sets another; the time of day follows the clock.
+  void GetLocalTime(LocalTime* time) override;
+  void SetLocalDate(uint16_t year, uint16_t month, uint16_t day);
 
   void Advance(uint64_t microseconds);
   void AdvanceMilliseconds(uint64_t milliseconds) { Advance(milliseconds * 1000); }
@@ -36,6 +39,7 @@ class SimClock final : public Clock {
   uint64_t frequency_ = 1000000;
   int64_t counter_jump_ = 0;
   int64_t timer_jump_ = 0;
+  uint16_t year_ = 2002, month_ = 5, day_ = 15;
 };
 
 struct RecordedMessageBox {
@@ -65,9 +69,26 @@ class SimDesktop final : public Desktop {
   std::vector<RecordedMessageBox> boxes_;
 };
 
+struct RecordedShellCall {
+  std::string operation;
+  std::string file;
+};
+
+class SimShell final : public Shell {
+ public:
+  bool ShellExecute(const char* operation, const char* file, int show) override;
+  std::vector<RecordedShellCall> Calls();
+  void Reset();
+
+ private:
+  std::mutex mutex_;
+  std::vector<RecordedShellCall> calls_;
+};
+
 Platform& Backend();
 SimClock& Clock();
 SimDesktop& Desktop();
 SimWindows& Windows();
+SimShell& Shell();
 
 }  // namespace vexa::platform::sim

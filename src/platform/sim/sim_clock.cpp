@@ -25,6 +25,21 @@ void SimClock::Sleep(uint32_t milliseconds) {
   Advance(uint64_t{milliseconds} * 1000);
 }
 
+void SimClock::GetLocalTime(LocalTime* time) {
+  std::lock_guard lock(mutex_);
+  const uint64_t ms = now_us_ / 1000 % 86400000;
+  *time = {year_, month_, 0, day_, static_cast<uint16_t>(ms / 3600000),
+           static_cast<uint16_t>(ms / 60000 % 60), static_cast<uint16_t>(ms / 1000 % 60),
+           static_cast<uint16_t>(ms % 1000)};
+}
+
+void SimClock::SetLocalDate(uint16_t year, uint16_t month, uint16_t day) {
+  std::lock_guard lock(mutex_);
+  year_ = year;
+  month_ = month;
+  day_ = day;
+}
+
 void SimClock::Advance(uint64_t microseconds) {
   std::lock_guard lock(mutex_);
   now_us_ += microseconds;
@@ -53,6 +68,9 @@ void SimClock::Reset() {
   frequency_ = 1000000;
   counter_jump_ = 0;
   timer_jump_ = 0;
+  year_ = 2002;
+  month_ = 5;
+  day_ = 15;
 }
 
 }  // namespace vexa::platform::sim

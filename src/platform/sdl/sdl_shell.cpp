@@ -1,0 +1,27 @@
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/sdl/sdl_backend.h"
+
+namespace vexa::platform::sdl {
+
+namespace {
+
+class SdlShell final : public Shell {
+ public:
+  // Only web addresses are opened: SDL hands them to the desktop's URL opener.
+  bool ShellExecute(const char* operation, const char* file, int) override {
+    if (std::strcmp(operation, "open") != 0) return false;
+    return SDL_OpenURL(file) == 0;
+  }
+};
+
+}  // namespace
+
+Shell& SdlShellInstance() {
+  static SdlShell shell;
+  return shell;
+}
+
+}  // namespace vexa::platform::sdl
