@@ -16,6 +16,7 @@ struct Command {
 };
 
 extern const Command kDecodeCommand;
+extern const Command kEmbedCommand;
 extern const Command kEncodeCommand;
 extern const Command kInfoCommand;
 extern const Command kOptionsCommand;

@@ -11,7 +11,7 @@ namespace vexa::tools {
 namespace {
 
 const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kEncodeCommand,
-                                    &kOptionsCommand, &kRunCommand};
+                                    &kOptionsCommand, &kRunCommand, &kEmbedCommand};
 
 void PrintOverview(FILE* out) {
   std::fprintf(out,
