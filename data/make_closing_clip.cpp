@@ -10,6 +10,7 @@
 
 #include "encoder/container_writer.h"
 #include "encoder/video_encoder.h"
+#include "studio_planes.h"
 
 namespace {
 
@@ -65,10 +66,6 @@ int main(int argc, char** argv) {
   if (rows.size() != lines || columns == 0) return Fail("the rows do not match the size");
   const uint32_t width = columns * kScale, height = lines * kScale;
 
-  // Studio-range BT.601, the chroma of each 2x2 square from its mean colour.
-  std::vector<uint8_t> planes[3] = {std::vector<uint8_t>(size_t{width} * height),
-                                    std::vector<uint8_t>(size_t{width} * height / 4),
-                                    std::vector<uint8_t>(size_t{width} * height / 4)};
   std::vector<float> rgb(size_t{width} * height * 3);
   for (uint32_t y = 0; y < height; ++y) {
     const std::string& row = rows[y / kScale];
@@ -83,24 +80,8 @@ int main(int argc, char** argv) {
       }
     }
   }
-  auto luma = [](const float* c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; };
-  for (size_t p = 0; p < size_t{width} * height; ++p) {
-    planes[0][p] = static_cast<uint8_t>(16 + luma(&rgb[3 * p]) * 219 / 255 + 0.5f);
-  }
-  for (uint32_t y = 0; y < height / 2; ++y) {
-    for (uint32_t x = 0; x < width / 2; ++x) {
-      float mean[3] = {0, 0, 0};
-      for (uint32_t j = 0; j < 2; ++j) {
-        for (uint32_t i = 0; i < 2; ++i) {
-          for (int c = 0; c < 3; ++c) mean[c] += rgb[((2 * y + j) * width + 2 * x + i) * 3 + c] / 4;
-        }
-      }
-      const float l = luma(mean);
-      const size_t at = size_t{y} * (width / 2) + x;
-      planes[1][at] = static_cast<uint8_t>(128 + (mean[2] - l) / 1.772f * 224 / 255 + 0.5f);
-      planes[2][at] = static_cast<uint8_t>(128 + (mean[0] - l) / 1.402f * 224 / 255 + 0.5f);
-    }
-  }
+  std::vector<uint8_t> planes[3];
+  vexa::data::RgbToPlanes(rgb, width, height, planes);
 
   vexa::VideoEncoderSettings settings;
   settings.width = width;
