@@ -5,8 +5,9 @@
 
 #include "platform/clock.h"
 #include "platform/desktop.h"
-#include "platform/window.h"
+#include "platform/message_loop.h"
 #include "platform/shell.h"
+#include "platform/window.h"
 
 namespace vexa::platform {
 
@@ -16,6 +17,7 @@ struct Platform {
   Desktop* desktop;
   WindowSystem* windows;
   Shell* shell;
+  MessageSource* messages;
 };
 
 Platform& GetPlatform();

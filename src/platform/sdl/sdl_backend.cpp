@@ -6,10 +6,11 @@ Clock& SdlClockInstance();
 Desktop& SdlDesktopInstance();
 WindowSystem& SdlWindowsInstance();
 Shell& SdlShellInstance();
+MessageSource& SdlMessagesInstance();
 
 Platform& Backend() {
   static Platform platform{"sdl", &SdlClockInstance(), &SdlDesktopInstance(),
-                           &SdlWindowsInstance(), &SdlShellInstance()};
+                           &SdlWindowsInstance(), &SdlShellInstance(), &SdlMessagesInstance()};
   return platform;
 }
 

@@ -38,8 +38,13 @@ void SimShell::Reset() {
   calls_.clear();
 }
 
+SimMessages& Messages() {
+  static SimMessages messages;
+  return messages;
+}
+
 Platform& Backend() {
-  static Platform platform{"sim", &Clock(), &Desktop(), &Windows(), &Shell()};
+  static Platform platform{"sim", &Clock(), &Desktop(), &Windows(), &Shell(), &Messages()};
   return platform;
 }
 

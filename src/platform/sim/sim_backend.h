@@ -85,10 +85,32 @@ class SimShell final : public Shell {
   std::vector<RecordedShellCall> calls_;
 };
 
+// Messages a test posts for chosen times on the virtual clock: each reaches the queue once the
+// clock has come to its time. A message without window goes to the newest window alive then.
+class SimMessages final : public MessageSource {
+ public:
+  bool NextEvent(Message* message) override;
+  void PostAt(uint32_t milliseconds, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0,
+              Window* window = nullptr);
+  // Characters typed one after another at a time.
+  void TypeAt(uint32_t milliseconds, char character) { PostAt(milliseconds, kWmChar, character); }
+  size_t Pending();
+  void Reset();
+
+ private:
+  struct Timed {
+    uint32_t milliseconds;
+    Message message;
+  };
+  std::mutex mutex_;
+  std::vector<Timed> timed_;  // in the order of their times, then of posting
+};
+
 Platform& Backend();
 SimClock& Clock();
 SimDesktop& Desktop();
 SimWindows& Windows();
 SimShell& Shell();
+SimMessages& Messages();
 
 }  // namespace vexa::platform::sim

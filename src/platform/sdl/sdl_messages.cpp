@@ -1,0 +1,112 @@
+#include <SDL.h>
+
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace vexa::platform::sdl {
+
+namespace {
+
+// SDL's events as window messages: typed text as characters, the keys that stand for control
+// characters as key presses, focus changes, the window's close button as the system menu's
+// close, moves, exposures as areas to repaint, and left-button releases.
+class SdlMessages final : public MessageSource {
+ public:
+  bool NextEvent(Message* message) override {
+    if (!VideoReady()) return false;
+    for (SDL_Event event; SDL_PollEvent(&event) != 0;) {
+      if (Convert(event, message)) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool Convert(const SDL_Event& event, Message* message) {
+    switch (event.type) {
+      case SDL_TEXTINPUT: {
+        SdlWindow* window = FindWindow(event.text.windowID);
+        const auto c = static_cast<unsigned char>(event.text.text[0]);
+        if (window == nullptr || c == 0 || c >= 0x80) return false;
+        *message = {window, kWmChar, c, 0};
+        return true;
+      }
+      case SDL_KEYDOWN: {
+        SdlWindow* window = FindWindow(event.key.windowID);
+        uintptr_t key = 0;
+        switch (event.key.keysym.sym) {
+          case SDLK_RETURN:
+          case SDLK_KP_ENTER:
+            key = kVkReturn;
+            break;
+          case SDLK_ESCAPE:
+            key = kVkEscape;
+            break;
+          case SDLK_BACKSPACE:
+            key = kVkBack;
+            break;
+          case SDLK_TAB:
+            key = kVkTab;
+            break;
+          default:
+            return false;
+        }
+        if (window == nullptr) return false;
+        *message = {window, kWmKeyDown, key, 0};
+        return true;
+      }
+      case SDL_MOUSEBUTTONUP: {
+        SdlWindow* window = FindWindow(event.button.windowID);
+        if (window == nullptr || event.button.button != SDL_BUTTON_LEFT) return false;
+        const auto position = static_cast<intptr_t>((event.button.y & 0xFFFF) << 16 |
+                                                     (event.button.x & 0xFFFF));
+        *message = {window, kWmLButtonUp, 0, position};
+        return true;
+      }
+      case SDL_WINDOWEVENT:
+        return ConvertWindowEvent(event.window, message);
+      default:
+        return false;
+    }
+  }
+
+  bool ConvertWindowEvent(const SDL_WindowEvent& event, Message* message) {
+    SdlWindow* window = FindWindow(event.windowID);
+    if (window == nullptr) return false;
+    switch (event.event) {
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        *message = {window, kWmSetFocus, 0, 0};
+        return true;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        *message = {window, kWmKillFocus, 0, 0};
+        return true;
+      case SDL_WINDOWEVENT_CLOSE:
+        *message = {window, kWmSysCommand, kScClose, 0};
+        return true;
+      case SDL_WINDOWEVENT_MOVED: {
+        const Rect now = window->WindowRect();
+        moved_ = {now.left, now.top, now.Width(), now.Height(), kSwpNoSize};
+        *message = {window, kWmWindowPosChanged, 0, reinterpret_cast<intptr_t>(&moved_)};
+        return true;
+      }
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+        window->Invalidate(nullptr);  // the queue paints it when nothing else waits
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  WindowPos moved_{};
+};
+
+}  // namespace
+
+MessageSource& SdlMessagesInstance() {
+  static SdlMessages messages;
+  return messages;
+}
+
+}  // namespace vexa::platform::sdl
