@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_window.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/text_message_box.h"
 
@@ -13,7 +14,8 @@ class SdlDesktop final : public Desktop {
   int32_t ScreenWidth() override { return Mode().w; }
   int32_t ScreenHeight() override { return Mode().h; }
 
-  int MessageBox(const char* caption, const char* text, uint32_t style) override {
+  int MessageBox(const char* caption, const char* text, uint32_t style,
+                 Window* owner) override {
     if (!VideoReady()) return PrintMessageBox(caption, text, style);
     SDL_MessageBoxButtonData buttons[2];
     int count = 0;
@@ -29,7 +31,9 @@ class SdlDesktop final : public Desktop {
     }
     uint32_t flags = SDL_MESSAGEBOX_INFORMATION;
     if (style & kMessageBoxIconError) flags = SDL_MESSAGEBOX_ERROR;
-    const SDL_MessageBoxData data = {flags, nullptr, caption, text, count, buttons, nullptr};
+    auto* ownerWindow = dynamic_cast<SdlWindow*>(owner);
+    const SDL_MessageBoxData data = {flags, ownerWindow != nullptr ? ownerWindow->handle() : nullptr,
+                                     caption, text, count, buttons, nullptr};
     int answer = 0;
     if (SDL_ShowMessageBox(&data, &answer) != 0) return PrintMessageBox(caption, text, style);
     return answer;

@@ -46,6 +46,7 @@ struct RecordedMessageBox {
   std::string caption;
   std::string text;
   uint32_t style;
+  Window* owner;
 };
 
 class SimDesktop final : public Desktop {
@@ -53,7 +54,8 @@ class SimDesktop final : public Desktop {
   SimDesktop();
   int32_t ScreenWidth() override;
   int32_t ScreenHeight() override;
-  int MessageBox(const char* caption, const char* text, uint32_t style) override;
+  int MessageBox(const char* caption, const char* text, uint32_t style,
+                 Window* owner = nullptr) override;
 
   void SetScreen(int32_t width, int32_t height, int32_t depth);
   int32_t ScreenDepth();

@@ -31,11 +31,12 @@ int32_t SimDesktop::ScreenDepth() {
   return depth_;
 }
 
-int SimDesktop::MessageBox(const char* caption, const char* text, uint32_t style) {
+int SimDesktop::MessageBox(const char* caption, const char* text, uint32_t style,
+                           Window* owner) {
   int answer = kAnswerOk;
   {
     std::lock_guard lock(mutex_);
-    boxes_.push_back({caption, text, style});
+    boxes_.push_back({caption, text, style, owner});
     if (style & kMessageBoxYesNo) {
       answer = kAnswerNo;
       if (!answers_.empty()) {
