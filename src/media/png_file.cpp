@@ -1,5 +1,7 @@
 #include "media/png_file.h"
 
+#include "media/output_file.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -22,19 +24,13 @@ int ColourType(PngPixels layout) {
   return PNG_COLOR_TYPE_RGB;
 }
 
-}  // namespace
-
-bool WritePng(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height,
-              int64_t pitch, PngPixels layout, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    *error = "Cannot create " + path + ": " + std::strerror(errno) + ".";
-    return false;
-  }
+// libpng reports its errors by jumping back into this function, so it holds nothing that
+// needs unwinding.
+bool WriteImage(std::FILE* file, const uint8_t* pixels, uint32_t width, uint32_t height,
+                int64_t pitch, PngPixels layout) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   bool ok = info != nullptr;
-  // libpng reports its errors by jumping back here.
   if (ok && setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, file);
     png_set_IHDR(png, info, width, height, 8, ColourType(layout), PNG_INTERLACE_NONE,
@@ -49,9 +45,25 @@ bool WritePng(const std::string& path, const uint8_t* pixels, uint32_t width, ui
     ok = false;
   }
   png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) *error = "Cannot write " + path + ".";
   return ok;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height,
+              int64_t pitch, PngPixels layout, std::string* error) {
+  OutputFile output;
+  if (!output.Open(path, error)) {
+    *error = "Cannot create " + path + ": " + *error + ".";
+    return false;
+  }
+  std::string reason;
+  if (!WriteImage(output.file(), pixels, width, height, pitch, layout) ||
+      !output.Commit(&reason)) {
+    *error = "Cannot write " + path + ".";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vexa

@@ -6,9 +6,16 @@
 #include "platform/platform.h"
 #include "player/help_text.h"
 #include "player/startup.h"
+#include "player/version.h"
 
 int main(int argc, char** argv) {
   using namespace vexa;
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+    if (std::string(argv[i]) == "--version") {
+      std::printf("vexaplay %s (built %s)\n", kVersionText, BuildDate().c_str());
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+  }
   platform::Desktop& desktop = *platform::GetPlatform().desktop;
   Startup startup;
   switch (ReadStartup(std::vector<std::string>(argv + 1, argv + argc), SystemOptionSources(),

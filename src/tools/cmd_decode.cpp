@@ -10,11 +10,14 @@
 #include "audio/audio_packet.h"
 #include "format/movie_file.h"
 #include "format/movie_flags.h"
+#include "media/output_file.h"
 #include "media/wav.h"
 #include "media/y4m.h"
+#include "tools/arguments.h"
 #include "tools/commands.h"
 #include "tools/decimal.h"
 #include "tools/decode_pixels.h"
+#include "tools/frame_range.h"
 #include "tools/mapped_file.h"
 #include "tools/progress.h"
 #include "video/video_frame.h"
@@ -30,10 +33,12 @@ struct DecodedMovie {
   uint32_t movieFlags;
 };
 
-// One frame as decoded: its number (from 1), the current picture and alpha plane, and the
-// frame's sound-track packets (null when they run past the frame).
+// One frame as decoded: its number (from 1), whether it is in the range asked for (the frames
+// before it are read only for the sound decoder's sake), the current picture and alpha plane,
+// and the frame's sound-track packets (null when they run past the frame).
 struct DecodedFrame {
   uint32_t number;
+  bool inRange;
   const uint8_t* picture;
   const uint8_t* alpha;
   const std::vector<TrackPacket>* tracks;
@@ -56,7 +61,9 @@ class DecodeOutput {
   virtual bool End(std::string*) { return true; }
 };
 
-constexpr char kWriteError[] = "cannot write the output";
+std::string WriteError() {
+  return std::string("cannot write the output (") + std::strerror(errno) + ")";
+}
 
 // The picture, or the alpha plane as a gray picture, as YUV4MPEG2.
 class Y4mOutput : public DecodeOutput {
@@ -69,10 +76,12 @@ class Y4mOutput : public DecodeOutput {
     format_.height = header.height;
     format_.rateNumerator = header.rateNumerator;
     format_.rateDenominator = header.rateDenominator;
-    *error = kWriteError;
-    return WriteY4mHeader(file_, format_);
+    if (WriteY4mHeader(file_, format_)) return true;
+    *error = WriteError();
+    return false;
   }
   bool Frame(const DecodedFrame& frame, std::string* error) override {
+    if (!frame.inRange) return true;
     const PlaneSetLayout& layout = movie_.layout;
     Y4mPlane planes[3] = {
         {frame.picture, layout.luma.stride, 0}, {nullptr, 0, 128}, {nullptr, 0, 128}};
@@ -86,8 +95,9 @@ class Y4mOutput : public DecodeOutput {
         planes[y4mPlane] = {frame.picture + layout.chromaOffset[c], layout.chroma.stride, 0};
       }
     }
-    *error = kWriteError;
-    return WriteY4mFrame(file_, format_, planes);
+    if (WriteY4mFrame(file_, format_, planes)) return true;
+    *error = WriteError();
+    return false;
   }
 
  private:
@@ -136,6 +146,9 @@ class WavOutput : public DecodeOutput {
     if (frame.tracks == nullptr) return true;
     const TrackPacket& packet = (*frame.tracks)[track_];
     if (packet.length == 0) return true;
+    // Every packet goes through the decoder, which carries state from one to the next; only the
+    // range's sound is kept.
+    const size_t before = pcm_.size();
     DecodeAudioPacket(
         decoder_, packet.data, packet.length,
         [](void* context, const uint8_t* bytes, uint32_t count) {
@@ -143,6 +156,7 @@ class WavOutput : public DecodeOutput {
           pcm->insert(pcm->end(), bytes, bytes + count);
         },
         &pcm_);
+    if (!frame.inRange) pcm_.resize(before);
     return true;
   }
   bool End(std::string* error) override {
@@ -153,8 +167,9 @@ class WavOutput : public DecodeOutput {
     std::vector<uint8_t> image;
     *error = BuildWav(rate_, channels_, 16, samples.data(), samples.size(), &image);
     if (!error->empty()) return false;
-    *error = kWriteError;
-    return std::fwrite(image.data(), 1, image.size(), file_) == image.size();
+    if (std::fwrite(image.data(), 1, image.size(), file_) == image.size()) return true;
+    *error = WriteError();
+    return false;
   }
 
  private:
@@ -166,39 +181,27 @@ class WavOutput : public DecodeOutput {
   std::vector<uint8_t> pcm_;  // little-endian 16-bit samples
 };
 
-struct OutputOption {
-  const char* name;
+struct OptionOutput {
   std::unique_ptr<DecodeOutput> (*make)(FILE* file, const DecodeSettings& settings);
   uint32_t movieFlags;      // what the decode must do for it
   uint32_t needVideoFlags;  // what the video must have for it, else the message
   const char* missing;
 };
 
-const OutputOption kOutputOptions[] = {
-    {"--y4m",
-     [](FILE* f, const DecodeSettings&) -> std::unique_ptr<DecodeOutput> {
+// By option id: kY4m, kAlpha, kWav.
+const OptionOutput kOutputOptions[] = {
+    {[](FILE* f, const DecodeSettings&) -> std::unique_ptr<DecodeOutput> {
        return std::make_unique<Y4mOutput>(f, false);
      },
      0, 0, nullptr},
-    {"--alpha",
-     [](FILE* f, const DecodeSettings&) -> std::unique_ptr<DecodeOutput> {
+    {[](FILE* f, const DecodeSettings&) -> std::unique_ptr<DecodeOutput> {
        return std::make_unique<Y4mOutput>(f, true);
      },
      MOVIE_ALPHA, VIDEO_ALPHA, "the video has no alpha plane"},
-    {"--wav",
-     [](FILE* f, const DecodeSettings& settings) -> std::unique_ptr<DecodeOutput> {
+    {[](FILE* f, const DecodeSettings& settings) -> std::unique_ptr<DecodeOutput> {
        return std::make_unique<WavOutput>(f, settings);
      },
      0, 0, nullptr},
-};
-
-// An output file: a path, or standard output for "-".
-struct OutputFile {
-  FILE* file = nullptr;
-  bool owned = false;
-  ~OutputFile() {
-    if (owned && file != nullptr) std::fclose(file);
-  }
 };
 
 int Fail(const std::string& path, const std::string& message) {
@@ -206,58 +209,84 @@ int Fail(const std::string& path, const std::string& message) {
   return 1;
 }
 
+enum DecodeOption : int { kY4m, kAlpha, kWav, kTrack, kTrackId };
+
+constexpr OptionSpec kDecodeOptions[] = {
+    {kY4m, "y4m", 0, "a file name"},   {kAlpha, "alpha", 0, "a file name"},
+    {kWav, "wav", 0, "a file name"},   {kTrack, "track", 0, "a number"},
+    {kTrackId, "track-id", 0, "a number"}, VEXA_SHARED_OPTIONS};
+
+// An output the command line asks for.
+struct Requested {
+  const OptionOutput* option;
+  std::string path;
+};
+
 int RunDecode(const std::vector<std::string>& arguments) {
   if (WantsPixels(arguments)) return RunPixelDecode(arguments);
-  std::string path;
-  struct Requested {
-    const OutputOption* option;
-    std::string path;
-  };
+  Arguments given;
+  if (const int code = ReadArguments(kDecodeCommand, arguments, kDecodeOptions, &given);
+      code >= 0) {
+    return code;
+  }
   std::vector<Requested> requested;
   DecodeSettings settings;
-  bool trackGiven = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--track" || argument == "--track-id") {
-      if (trackGiven) return UsageError(kDecodeCommand, "give one of --track and --track-id");
-      uint32_t value = 0;
-      if (i + 1 == arguments.size() || !ParseDecimal(arguments[++i], 0xFFFFFFFF, &value)) {
-        return UsageError(kDecodeCommand, argument + " needs a number");
+  FrameRange range;
+  bool trackGiven = false, quiet = false;
+  std::string error;
+  for (const GivenOption& o : given.options) {
+    switch (o.id()) {
+      case kTrack:
+      case kTrackId: {
+        if (trackGiven) return UsageError(kDecodeCommand, "give one of --track and --track-id");
+        uint32_t value = 0;
+        if (!ParseDecimal(o.value, 0xFFFFFFFF, &value)) {
+          return UsageError(kDecodeCommand, o.Name() + " needs a number");
+        }
+        trackGiven = true;
+        settings.byId = o.id() == kTrackId;
+        (settings.byId ? settings.trackId : settings.track) = value;
+        break;
       }
-      trackGiven = true;
-      settings.byId = argument == "--track-id";
-      (settings.byId ? settings.trackId : settings.track) = value;
-      continue;
-    }
-    const OutputOption* option = nullptr;
-    for (const OutputOption& o : kOutputOptions) {
-      if (argument == o.name) option = &o;
-    }
-    if (option != nullptr) {
-      if (i + 1 == arguments.size()) {
-        return UsageError(kDecodeCommand, argument + " needs a file name");
-      }
-      requested.push_back({option, arguments[++i]});
-    } else if (path.empty() && (argument.empty() || argument[0] != '-' || argument == "-")) {
-      path = argument;
-    } else {
-      return UsageError(kDecodeCommand, "unexpected argument '" + argument + "'");
+      case kStartOption:
+      case kFramesOption:
+        if (!ReadRangeOption(o, &range, &error)) return UsageError(kDecodeCommand, error);
+        break;
+      case kQuietOption:
+        quiet = true;
+        break;
+      default:
+        requested.push_back({&kOutputOptions[o.id()], o.value});
     }
   }
-  if (path.empty()) return UsageError(kDecodeCommand, "no file given");
+  if (given.operands.empty()) return UsageError(kDecodeCommand, "no file given");
+  if (given.operands.size() > 1) {
+    return UsageError(kDecodeCommand, "unexpected argument '" + given.operands[1] + "'");
+  }
+  const std::string& path = given.operands[0];
   if (requested.empty()) return UsageError(kDecodeCommand, "no output given");
   int toStandardOutput = 0;
-  for (const Requested& r : requested) toStandardOutput += r.path == "-" ? 1 : 0;
+  std::vector<std::string> outputPaths;
+  for (const Requested& r : requested) {
+    toStandardOutput += r.path == "-" ? 1 : 0;
+    outputPaths.push_back(r.path);
+  }
   if (toStandardOutput > 1) return UsageError(kDecodeCommand, "only one output can be '-'");
+  if (const std::string clash = CheckOutputPaths({path}, outputPaths); !clash.empty()) {
+    std::fprintf(stderr, "vexa decode: %s\n", clash.c_str());
+    return 1;
+  }
 
   MappedFile file;
-  std::string error;
   MovieImage image;
   if (!file.Open(path, &error)) return Fail(path, error);
   if (const char* message = CheckMovieImage(file.data(), file.size(), &image)) {
     return Fail(path, message);
   }
   const MovieHeader& header = image.header;
+  if (const std::string outside = CheckRange(range, header.frameCount); !outside.empty()) {
+    return Fail(path, outside);
+  }
   const PlaneSizes sizes = ComputePlaneSizes(header.width, header.height);
   DecodedMovie movie{
       &image, ComputePlaneSetLayout(header.width, header.height, sizes.lumaWidth, sizes.lumaHeight),
@@ -274,15 +303,8 @@ int RunDecode(const std::vector<std::string>& arguments) {
   std::vector<OutputFile> files(requested.size());
   std::vector<std::unique_ptr<DecodeOutput>> outputs;
   for (size_t i = 0; i < requested.size(); ++i) {
-    OutputFile& out = files[i];
-    if (requested[i].path == "-") {
-      out.file = stdout;
-    } else {
-      out.file = std::fopen(requested[i].path.c_str(), "wb");
-      out.owned = out.file != nullptr;
-      if (out.file == nullptr) return Fail(requested[i].path, std::strerror(errno));
-    }
-    outputs.push_back(requested[i].option->make(out.file, settings));
+    if (!files[i].Open(requested[i].path, &error)) return Fail(requested[i].path, error);
+    outputs.push_back(requested[i].option->make(files[i].file(), settings));
     if (!outputs.back()->Begin(movie, &error)) return Fail(requested[i].path, error);
   }
 
@@ -296,39 +318,48 @@ int RunDecode(const std::vector<std::string>& arguments) {
   std::vector<uint8_t> map(movie.layout.mapBytes, 0);
   const BundleStorage bundles(sizes.lumaWidth);
   std::vector<TrackPacket> tracks(header.trackCount);
+  // Decoding starts at the key frame at or before the range, whose picture stands alone.
+  const uint32_t end = range.End(header.frameCount);
+  uint32_t key = range.start - 1;
+  while (key > 0 && !image.index.IsKeyFrame(key)) --key;
   int current = 0;
   uint32_t damaged = 0;
-  Progress progress(header.frameCount);
-  for (uint32_t i = 0; i < header.frameCount; ++i) {
+  Progress progress(end - range.start, quiet);
+  for (uint32_t i = 0; i + 1 < end; ++i) {
     const uint32_t start = image.index.Offset(i);
     TrackPacket video;
     const bool walked = WalkFrame(file.data() + start, image.index.Offset(i + 1) - start,
                                   header.trackCount, tracks.data(), &video) == nullptr;
-    bool clean = walked;
-    if (clean) {  // else the frame keeps the last picture
-      const int spare = 1 - current;
-      std::fill(map.begin(), map.end(), 0);
-      clean = DecodeVideoFrame(pictures[spare].data(), pictures[current].data(),
-                               alphas[spare].data(), alphas[current].data(), map.data(),
-                               header.width, header.height, sizes.lumaWidth, sizes.lumaHeight,
-                               video.data, video.length, image.index.IsKeyFrame(i) ? 1 : 0,
-                               bundles.buffers(), movie.movieFlags, header.videoFlags);
-      current = spare;
+    const bool inRange = range.Contains(i + 1);
+    if (i >= key) {
+      bool clean = walked;
+      if (clean) {  // else the frame keeps the last picture
+        const int spare = 1 - current;
+        std::fill(map.begin(), map.end(), 0);
+        clean = DecodeVideoFrame(pictures[spare].data(), pictures[current].data(),
+                                 alphas[spare].data(), alphas[current].data(), map.data(),
+                                 header.width, header.height, sizes.lumaWidth, sizes.lumaHeight,
+                                 video.data, video.length, image.index.IsKeyFrame(i) ? 1 : 0,
+                                 bundles.buffers(), movie.movieFlags, header.videoFlags);
+        current = spare;
+      }
+      if (!clean && inRange) {
+        ++damaged;
+        progress.Say("vexa decode: frame " + std::to_string(i + 1) + " is damaged");
+      }
     }
-    if (!clean) {
-      ++damaged;
-      progress.Say("vexa decode: frame " + std::to_string(i + 1) + " is damaged");
-    }
-    const DecodedFrame frame{i + 1, pictures[current].data(), alphas[current].data(),
+    const DecodedFrame frame{i + 1, inRange, pictures[current].data(), alphas[current].data(),
                              walked ? &tracks : nullptr};
     for (size_t o = 0; o < outputs.size(); ++o) {
       if (!outputs[o]->Frame(frame, &error)) return Fail(requested[o].path, error);
     }
-    progress.Update(i + 1);
+    if (inRange) progress.Update(i + 2 - range.start);
   }
   for (size_t o = 0; o < outputs.size(); ++o) {
     if (!outputs[o]->End(&error)) return Fail(requested[o].path, error);
-    if (std::fflush(files[o].file) != 0) return Fail(requested[o].path, kWriteError);
+  }
+  for (size_t o = 0; o < outputs.size(); ++o) {
+    if (!files[o].Commit(&error)) return Fail(requested[o].path, error);
   }
   return damaged == 0 ? 0 : 3;
 }
@@ -338,10 +369,11 @@ int RunDecode(const std::vector<std::string>& arguments) {
 const Command kDecodeCommand = {
     "decode", "decode every frame of a video to standard media files",
     "Usage: vexa decode FILE [--y4m OUT.y4m] [--alpha ALPHA.y4m] [--wav OUT.wav [--track N |\n"
-    "                   --track-id ID]]\n"
+    "                   --track-id ID]] [--start N] [--frames N] [-q]\n"
     "       vexa decode FILE --pixels CODE [--mode M] [--gray] [--swap] [--plain] [--whole]\n"
-    "                        [--alpha] [-o OUT.raw] [--png 'OUT%05d.png']\n"
-    "Decodes every frame of FILE in order into one or more outputs.\n\n"
+    "                        [--alpha] [-o OUT.raw] [--png 'OUT%05d.png'] [--start N]\n"
+    "                        [--frames N] [-q]\n"
+    "Decodes every frame of FILE ('-' for standard input) in order into one or more outputs.\n\n"
     "  --y4m OUT.y4m      the pictures as YUV4MPEG2 (4:2:0, cropped to the picture size; a\n"
     "                     grayscale video has chroma 128)\n"
     "  --alpha ALPHA.y4m  the alpha plane as a gray YUV4MPEG2 of the same format (videos with\n"
@@ -359,7 +391,11 @@ const Command kDecodeCommand = {
     "  --alpha            (with --pixels) decode the alpha plane for the alpha formats\n"
     "  --png PATTERN      each frame of an RGB code (1-12; 3 without --pixels) as a PNG file\n"
     "                     named by PATTERN with one %d for the frame number\n\n"
-    "'-' writes to standard output. A damaged frame is reported on standard error with its\n"
+    "  --start N          begin at frame N, counted from 1 (default 1)\n"
+    "  --frames N         write at most N frames (and their sound)\n"
+    "  -q, --quiet        no progress bar\n\n"
+    "'-' writes to standard output. Each output file appears only once it is complete, and an\n"
+    "output may not be the input file. A damaged frame is reported on standard error with its\n"
     "number and decoding goes on to the end. With --pixels or --png a damaged frame shows\n"
     "what could be decoded, as in the player, and is not reported.\n\n"
     "Exit codes: 0 every frame decoded cleanly, 3 some frames were damaged, 1 the file cannot be\n"

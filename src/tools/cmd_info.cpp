@@ -1,6 +1,9 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "format/movie_file.h"
+#include "tools/arguments.h"
 #include "tools/commands.h"
 #include "tools/json.h"
 #include "tools/mapped_file.h"
@@ -10,6 +13,8 @@ namespace vexa::tools {
 namespace {
 
 struct MovieFacts {
+  std::string path;
+  uint64_t fileSize;
   MovieImage image;
   PlaneSizes planes;
   uint32_t wholeFps;
@@ -17,9 +22,11 @@ struct MovieFacts {
   uint32_t keyFrames;
 };
 
-MovieFacts Derive(const MovieImage& image) {
+MovieFacts Derive(const std::string& path, uint64_t fileSize, const MovieImage& image) {
   const MovieHeader& h = image.header;
-  MovieFacts facts{image,
+  MovieFacts facts{path,
+                   fileSize,
+                   image,
                    ComputePlaneSizes(h.width, h.height),
                    WholeFps(h.rateNumerator, h.rateDenominator),
                    {},
@@ -27,6 +34,19 @@ MovieFacts Derive(const MovieImage& image) {
   facts.peak = ComputePeakRate(image.index, h.frameCount, facts.wholeFps);
   facts.keyFrames = CountKeyFrames(image.index, h.frameCount);
   return facts;
+}
+
+double DurationSeconds(const MovieHeader& h) {
+  return static_cast<double>(h.frameCount) * h.rateDenominator / h.rateNumerator;
+}
+
+uint32_t DisplayOption(const MovieHeader& h) {
+  return (h.videoFlags & VIDEO_DISPLAY_OPTION) >> 28;
+}
+
+// Frames are counted from 1, as in the playback summary.
+uint32_t PeakFrame(const MovieFacts& f) {
+  return f.peak.frame + 1;
 }
 
 const char* Variant(uint32_t format) {
@@ -37,11 +57,15 @@ const char* Variant(uint32_t format) {
 
 enum TrackTable : uint32_t { kBufferSizes = 0, kFormats = 1, kIds = 2 };
 
-void PrintJson(const MovieFacts& f) {
+std::string Json(const MovieFacts& f) {
   const MovieHeader& h = f.image.header;
   JsonWriter json;
   json.BeginObject()
+      .Member("file", f.path)
+      .Key("fileSize")
+      .Unsigned(f.fileSize)
       .Member("magic", std::string(h.magic, 4))
+      .Member("revision", std::string(1, h.magic[3]))
       .Member("sizeField", h.sizeField)
       .Member("frameCount", h.frameCount)
       .Member("largestFrame", h.largestFrame)
@@ -51,6 +75,9 @@ void PrintJson(const MovieFacts& f) {
       .Member("rateNumerator", h.rateNumerator)
       .Member("rateDenominator", h.rateDenominator)
       .Member("videoFlags", h.videoFlags)
+      .Member("grayscale", (h.videoFlags & VIDEO_GRAYSCALE) != 0)
+      .Member("alpha", (h.videoFlags & VIDEO_ALPHA) != 0)
+      .Member("displayOption", DisplayOption(h))
       .Member("trackCount", h.trackCount)
       .Key("tracks")
       .BeginArray();
@@ -73,18 +100,21 @@ void PrintJson(const MovieFacts& f) {
       .Member("chromaHeight", f.planes.chromaHeight)
       .Member("wholeFps", f.wholeFps)
       .Member("peakRate", f.peak.rate)
-      .Member("peakFrame", f.peak.frame)
+      .Member("peakFrame", PeakFrame(f))
       .Member("allKeyFrames", f.keyFrames == h.frameCount)
       .Member("keyFrames", f.keyFrames)
+      .Key("durationSeconds")
+      .Real(DurationSeconds(h))
       .EndObject();
-  std::printf("%s\n", json.text().c_str());
+  return json.text() + "\n";
 }
 
-void PrintText(const std::string& path, const MovieFacts& f) {
+void PrintText(const MovieFacts& f) {
   const MovieHeader& h = f.image.header;
-  std::printf("%s: Vexa video, revision %c (%.4s)\n", path.c_str(), h.magic[3], h.magic);
-  std::printf("  size:          %llu bytes (size field %u)\n",
-              static_cast<unsigned long long>(uint64_t{h.sizeField} + 8), h.sizeField);
+  std::printf("%s: Vexa video, revision %c (%.4s)\n", f.path.c_str(), h.magic[3], h.magic);
+  std::printf("  size:          %llu bytes (size field %u), file %llu bytes\n",
+              static_cast<unsigned long long>(uint64_t{h.sizeField} + 8), h.sizeField,
+              static_cast<unsigned long long>(f.fileSize));
   std::printf("  frames:        %u (index describes %u), largest %u bytes\n", h.frameCount,
               h.indexFrames, h.largestFrame);
   std::printf("  key frames:    %u%s\n", f.keyFrames,
@@ -94,11 +124,12 @@ void PrintText(const std::string& path, const MovieFacts& f) {
   std::printf("  frame rate:    %u/%u (%.3f, %u whole frames per second)\n", h.rateNumerator,
               h.rateDenominator, static_cast<double>(h.rateNumerator) / h.rateDenominator,
               f.wholeFps);
+  std::printf("  duration:      %.3f seconds\n", DurationSeconds(h));
   std::printf("  video flags:   0x%08x%s%s, display option %u\n", h.videoFlags,
               (h.videoFlags & VIDEO_GRAYSCALE) ? ", grayscale" : "",
               (h.videoFlags & VIDEO_ALPHA) ? ", alpha" : "",
-              (h.videoFlags & VIDEO_DISPLAY_OPTION) >> 28);
-  std::printf("  peak rate:     %u bytes per second, from frame %u\n", f.peak.rate, f.peak.frame);
+              DisplayOption(h));
+  std::printf("  peak rate:     %u bytes per second, from frame %u\n", f.peak.rate, PeakFrame(f));
   std::printf("  sound tracks:  %u\n", h.trackCount);
   for (uint32_t t = 0; t < h.trackCount; ++t) {
     const uint32_t format = TrackTableEntry(f.image, kFormats, t);
@@ -109,50 +140,56 @@ void PrintText(const std::string& path, const MovieFacts& f) {
   }
 }
 
-int RunInfo(const std::vector<std::string>& arguments) {
-  bool json = false;
-  std::string path;
-  for (const std::string& argument : arguments) {
-    if (argument == "--json") {
-      json = true;
-    } else if (path.empty() && (argument.empty() || argument[0] != '-' || argument == "-")) {
-      path = argument;
-    } else {
-      return UsageError(kInfoCommand, "unexpected argument '" + argument + "'");
-    }
-  }
-  if (path.empty()) return UsageError(kInfoCommand, "no file given");
-
+// Prints what one file holds; false (with the reason on standard error) when it cannot be read.
+bool Inspect(const std::string& path, bool json) {
   MappedFile file;
   std::string error;
   MovieImage image;
   if (!file.Open(path, &error)) {
     std::fprintf(stderr, "vexa info: %s: %s\n", path.c_str(), error.c_str());
-    return 1;
+    return false;
   }
   if (const char* message = CheckMovieImage(file.data(), file.size(), &image)) {
     std::fprintf(stderr, "vexa info: %s: %s\n", path.c_str(), message);
-    return 1;
+    return false;
   }
-  const MovieFacts facts = Derive(image);
+  const MovieFacts facts = Derive(path, file.size(), image);
   if (json) {
-    PrintJson(facts);
+    std::fputs(Json(facts).c_str(), stdout);
   } else {
-    PrintText(path, facts);
+    PrintText(facts);
   }
-  return 0;
+  return true;
+}
+
+int RunInfo(const std::vector<std::string>& arguments) {
+  static constexpr OptionSpec kOptions[] = {{0, "json", 0, nullptr}};
+  Arguments given;
+  if (const int code = ReadArguments(kInfoCommand, arguments, kOptions, &given); code >= 0) {
+    return code;
+  }
+  const bool json = !given.options.empty();
+  if (given.operands.empty()) return UsageError(kInfoCommand, "no file given");
+  bool allRead = true;
+  for (size_t i = 0; i < given.operands.size(); ++i) {
+    if (i > 0 && !json) std::fputc('\n', stdout);
+    allRead = Inspect(given.operands[i], json) && allRead;
+  }
+  return allRead ? 0 : 1;
 }
 
 }  // namespace
 
 const Command kInfoCommand = {
     "info", "show what a video's header, tables and frame index say",
-    "Usage: vexa info FILE [--json]\n"
-    "Reads and checks FILE's header, sound-track tables and frame index, and prints them with\n"
-    "the values derived from them (plane sizes, whole frames per second, peak data rate, key\n"
-    "frames).\n\n"
-    "  --json   print one JSON object instead of text\n\n"
-    "Exit codes: 0 success, 1 the file cannot be read or is not a valid Vexa video, 2 usage.\n",
+    "Usage: vexa info FILE... [--json]\n"
+    "Reads and checks each FILE's header, sound-track tables and frame index ('-' for standard\n"
+    "input), and prints them with the values derived from them (plane sizes, whole frames per\n"
+    "second, duration, peak data rate and the frame it starts at, counted from 1, key frames).\n\n"
+    "  --json   print one JSON object a line instead of text: the raw fields and their\n"
+    "           meaning (grayscale, alpha, displayOption, revision, each track's rate,\n"
+    "           channels, bits and variant), durationSeconds and fileSize\n\n"
+    "Exit codes: 0 success, 1 a file cannot be read or is not a valid Vexa video, 2 usage.\n",
     RunInfo};
 
 }  // namespace vexa::tools

@@ -3,6 +3,7 @@
 #include "player/argv.h"
 #include "player/name_forms.h"
 #include "player/startup.h"
+#include "tools/arguments.h"
 #include "tools/commands.h"
 #include "tools/json.h"
 
@@ -74,9 +75,16 @@ void WriteOptions(const Startup& startup, JsonWriter* json) {
 }
 
 int RunOptions(const std::vector<std::string>& arguments) {
+  // The player's own arguments follow the first one that is not an option of this command.
+  Arguments given;
+  if (const int code = ReadArguments(kOptionsCommand, arguments, {}, &given,
+                                     OperandOrder::kFirstEndsOptions);
+      code >= 0) {
+    return code;
+  }
   Startup startup;
   JsonWriter json;
-  switch (ReadStartup(arguments, SystemOptionSources(), &startup)) {
+  switch (ReadStartup(given.operands, SystemOptionSources(), &startup)) {
     case StartupResult::kHelp:
       std::printf("{ \"help\": true }\n");
       return 1;
@@ -95,11 +103,12 @@ int RunOptions(const std::vector<std::string>& arguments) {
 
 const Command kOptionsCommand = {
     "options", "show how vexaplay reads a command line",
-    "Usage: vexa options ARGUMENTS...\n"
+    "Usage: vexa options [--] ARGUMENTS...\n"
     "Reads ARGUMENTS exactly as vexaplay would (its built-in command line and the profile's\n"
     "extra switches included) and prints the settings, the names and what each name opens as\n"
     "one JSON object. Prints { \"help\": true } and exits with 1 where vexaplay would show its\n"
-    "help text. Every argument goes to the reader, so use 'vexa help options' for this text.\n",
+    "help text. Everything from the first argument that does not start with '-' goes to the\n"
+    "reader; put '--' first to pass one that does (such as 'vexa options -- --help').\n",
     RunOptions};
 
 }  // namespace vexa::tools

@@ -11,8 +11,10 @@
 #include "player/summary_report.h"
 #include "sound/driver_choice.h"
 #include "sound/sim_sound_driver.h"
+#include "tools/arguments.h"
 #include "tools/commands.h"
 #include "tools/decimal.h"
+#include "tools/mapped_file.h"
 
 namespace vexa::tools {
 
@@ -26,58 +28,83 @@ struct RunSettings {
   uint32_t flags = 0;
   bool summary = false;
   uint32_t loops = 1;  // 0: without end
+  bool trackGiven = false;
+  uint32_t trackId = 0;
 };
+
+enum RunOption : int {
+  kPreload,
+  kNoReadThread,
+  kNeverSkip,
+  kFast,
+  kSummary,
+  kTrackId,
+  kLoop,
+  kReadSpeed,
+  kBuffer
+};
+
+constexpr OptionSpec kRunOptions[] = {{kPreload, "preload", 0, nullptr},
+                                      {kNoReadThread, "no-read-thread", 0, nullptr},
+                                      {kNeverSkip, "never-skip", 0, nullptr},
+                                      {kFast, "fast", 0, nullptr},
+                                      {kSummary, "summary", 0, nullptr},
+                                      {kTrackId, "track-id", 0, "a number"},
+                                      {kLoop, "loop", 0, "a number"},
+                                      {kReadSpeed, "read-speed", 0, "a number"},
+                                      {kBuffer, "buffer", 0, "a number"}};
 
 // Reads the arguments into settings and the next-open settings; returns an exit code, or -1 to
 // run.
 int ParseRun(const std::vector<std::string>& arguments, RunSettings* run) {
-  const struct {
-    const char* name;
-    uint32_t flag;
-  } switches[] = {{"--preload", MOVIE_PRELOAD},
-                  {"--no-read-thread", MOVIE_NO_READ_THREAD},
-                  {"--never-skip", MOVIE_NEVER_SKIP}};
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    bool matched = false;
-    for (const auto& s : switches) {
-      if (argument == s.name) {
-        run->flags |= s.flag;
-        matched = true;
-      }
+  Arguments given;
+  if (const int code = ReadArguments(kRunCommand, arguments, kRunOptions, &given); code >= 0) {
+    return code;
+  }
+  static constexpr uint32_t kSwitchFlags[] = {MOVIE_PRELOAD, MOVIE_NO_READ_THREAD,
+                                              MOVIE_NEVER_SKIP};
+  for (const GivenOption& o : given.options) {
+    uint32_t value = 0;
+    if (o.spec->value != nullptr && !ParseDecimal(o.value, 0x7FFFFFFF, &value)) {
+      return UsageError(kRunCommand, o.Name() + " needs a number");
     }
-    if (matched) continue;
-    if (argument == "--fast") {
-      SetNextRate(0, 0);
-      run->flags |= MOVIE_RATE_OVERRIDE;
-    } else if (argument == "--summary") {
-      run->summary = true;
-    } else if (argument == "--track-id" || argument == "--loop" || argument == "--read-speed" ||
-               argument == "--buffer") {
-      uint32_t value = 0;
-      if (i + 1 == arguments.size() || !ParseDecimal(arguments[i + 1], 0x7FFFFFFF, &value)) {
-        return UsageError(kRunCommand, argument + " needs a number");
-      }
-      ++i;
-      if (argument == "--track-id") {
+    switch (o.id()) {
+      case kPreload:
+      case kNoReadThread:
+      case kNeverSkip:
+        run->flags |= kSwitchFlags[o.id()];
+        break;
+      case kFast:
+        SetNextRate(0, 0);
+        run->flags |= MOVIE_RATE_OVERRIDE;
+        break;
+      case kSummary:
+        run->summary = true;
+        break;
+      case kTrackId:
+        run->trackGiven = true;
+        run->trackId = value;
         SetNextTracks(1, &value);
         run->flags |= MOVIE_TRACK_LIST;
-      } else if (argument == "--loop") {
+        break;
+      case kLoop:
         run->loops = value;
-      } else if (argument == "--read-speed") {
+        break;
+      case kReadSpeed:
         SetNextReadSpeed(static_cast<int32_t>(value));
         run->flags |= MOVIE_SIMULATED_SPEED;
-      } else {
+        break;
+      case kBuffer:
         SetNextReadBufferSize(static_cast<int32_t>(value));
         run->flags |= MOVIE_READ_BUFFER_SIZE;
-      }
-    } else if (run->path.empty() && !argument.empty() && argument[0] != '-') {
-      run->path = argument;
-    } else {
-      return UsageError(kRunCommand, "unexpected argument '" + argument + "'");
+        break;
     }
   }
-  if (run->path.empty()) return UsageError(kRunCommand, "no file given");
+  if (given.operands.empty()) return UsageError(kRunCommand, "no file given");
+  if (given.operands.size() > 1) {
+    return UsageError(kRunCommand, "unexpected argument '" + given.operands[1] + "'");
+  }
+  run->path = given.operands[0];
   return -1;
 }
 
@@ -103,7 +130,18 @@ int RunRun(const std::vector<std::string>& arguments) {
   SelectSoundDriver(SimSoundDriverProvider, nullptr);
   Movie* movie = OpenMovie(run.path.c_str(), run.flags);
   if (movie == nullptr) {
-    std::fprintf(stderr, "vexa run: %s: %s\n", run.path.c_str(), GetOpenError());
+    // The engine's message for a file it cannot open gives no reason; reading it here does.
+    std::string reason = GetOpenError(), system;
+    MappedFile probe;
+    if (!probe.Open(run.path, &system)) reason = system;
+    std::fprintf(stderr, "vexa run: %s: %s\n", run.path.c_str(), reason.c_str());
+    return 1;
+  }
+  // The player plays a missing track as silence; asked for by name here, it is a mistake.
+  if (run.trackGiven && movie->playedTrackCount == 0) {
+    std::fprintf(stderr, "vexa run: %s: no sound track has id %u\n", run.path.c_str(),
+                 run.trackId);
+    CloseMovie(movie);
     return 1;
   }
   Play(movie, run.loops);
@@ -134,7 +172,7 @@ const Command kRunCommand = {
     "  --buffer BYTES      the read-ahead buffer size\n"
     "  --no-read-thread    read only between frames, without the reading thread\n"
     "  --never-skip        copy every frame, even when late\n\n"
-    "Exit codes: 0 played, 1 the file cannot be opened, 2 usage.\n",
+    "Exit codes: 0 played, 1 the file cannot be opened or has no track ID, 2 usage.\n",
     RunRun};
 
 }  // namespace vexa::tools

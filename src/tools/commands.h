@@ -24,7 +24,5 @@ extern const Command kRunCommand;
 
 // Exit code 2 and the usage hint for arguments a command cannot take.
 int UsageError(const Command& command, const std::string& message);
-bool WantsHelp(const std::vector<std::string>& arguments);
-
 
 }  // namespace vexa::tools

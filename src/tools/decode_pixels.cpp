@@ -1,5 +1,6 @@
 #include "tools/decode_pixels.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,10 +11,14 @@
 #include "engine/frame_pixels.h"
 #include "engine/movie_open.h"
 #include "engine/open_settings.h"
+#include "media/output_file.h"
 #include "media/png_file.h"
+#include "tools/arguments.h"
 #include "tools/commands.h"
 #include "tools/decimal.h"
+#include "tools/frame_range.h"
 #include "tools/mapped_file.h"
+#include "tools/progress.h"
 
 namespace vexa::tools {
 
@@ -29,6 +34,8 @@ struct PixelSettings {
   bool alpha = false;
   std::string out;         // raw frames, appended
   std::string pngPattern;  // one printf conversion for the frame number
+  FrameRange range;
+  bool quiet = false;
 };
 
 // True when pattern holds exactly one %d (with an optional zero flag and width) and otherwise
@@ -45,40 +52,72 @@ bool IsFramePattern(const std::string& pattern) {
   return conversions == 1;
 }
 
+enum PixelOption : int { kPixels, kMode, kGray, kSwap, kPlain, kWhole, kAlpha, kOut, kPng };
+
+constexpr OptionSpec kPixelOptions[] = {{kPixels, "pixels", 0, "a code from 1 to 15"},
+                                        {kMode, "mode", 0, "a mode from 0 to 7"},
+                                        {kGray, "gray", 0, nullptr},
+                                        {kSwap, "swap", 0, nullptr},
+                                        {kPlain, "plain", 0, nullptr},
+                                        {kWhole, "whole", 0, nullptr},
+                                        {kAlpha, "alpha", 0, nullptr},
+                                        {kOut, "output", 'o', "a file name"},
+                                        {kPng, "png", 0, "a file name"},
+                                        VEXA_SHARED_OPTIONS};
+
 int Parse(const std::vector<std::string>& arguments, PixelSettings* s) {
+  Arguments given;
+  if (const int code = ReadArguments(kDecodeCommand, arguments, kPixelOptions, &given);
+      code >= 0) {
+    return code;
+  }
   bool codeGiven = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    const bool hasValue = i + 1 < arguments.size();
-    if (a == "--pixels" || a == "--mode") {
-      uint32_t value = 0;
-      if (!hasValue || !ParseDecimal(arguments[i + 1], a == "--pixels" ? 15 : 7, &value) ||
-          (a == "--pixels" && value == 0)) {
-        return UsageError(kDecodeCommand, a + (a == "--pixels" ? " needs a code from 1 to 15"
-                                                               : " needs a mode from 0 to 7"));
+  std::string error;
+  for (const GivenOption& o : given.options) {
+    switch (o.id()) {
+      case kPixels:
+      case kMode: {
+        const bool pixels = o.id() == kPixels;
+        uint32_t value = 0;
+        if (!ParseDecimal(o.value, pixels ? 15 : 7, &value) || (pixels && value == 0)) {
+          return UsageError(kDecodeCommand, o.Name() + " needs " + o.spec->value);
+        }
+        (pixels ? s->code : s->mode) = value;
+        codeGiven = codeGiven || pixels;
+        break;
       }
-      ++i;
-      (a == "--pixels" ? s->code : s->mode) = value;
-      codeGiven = codeGiven || a == "--pixels";
-    } else if (a == "-o" || a == "--png") {
-      if (!hasValue) return UsageError(kDecodeCommand, a + " needs a file name");
-      (a == "-o" ? s->out : s->pngPattern) = arguments[++i];
-    } else if (a == "--gray") {
-      s->copyFlags |= kCopyGray;
-    } else if (a == "--swap") {
-      s->copyFlags |= kCopySwapChroma;
-    } else if (a == "--plain") {
-      s->copyFlags |= kCopyNoPacked;
-    } else if (a == "--whole") {
-      s->copyFlags |= kCopyWholeFrame;
-    } else if (a == "--alpha") {
-      s->alpha = true;
-    } else if (s->path.empty() && !a.empty() && a[0] != '-') {
-      s->path = a;
-    } else {
-      return UsageError(kDecodeCommand, "unexpected argument '" + a + "'");
+      case kOut:
+        s->out = o.value;
+        break;
+      case kPng:
+        s->pngPattern = o.value;
+        break;
+      case kGray:
+        s->copyFlags |= kCopyGray;
+        break;
+      case kSwap:
+        s->copyFlags |= kCopySwapChroma;
+        break;
+      case kPlain:
+        s->copyFlags |= kCopyNoPacked;
+        break;
+      case kWhole:
+        s->copyFlags |= kCopyWholeFrame;
+        break;
+      case kAlpha:
+        s->alpha = true;
+        break;
+      case kQuietOption:
+        s->quiet = true;
+        break;
+      default:
+        if (!ReadRangeOption(o, &s->range, &error)) return UsageError(kDecodeCommand, error);
     }
   }
+  if (given.operands.size() > 1) {
+    return UsageError(kDecodeCommand, "unexpected argument '" + given.operands[1] + "'");
+  }
+  if (!given.operands.empty()) s->path = given.operands[0];
   if (!codeGiven) s->code = 3;  // --png alone: bytes B, G, R, 0
   if (s->path.empty()) return UsageError(kDecodeCommand, "no file given");
   if (s->out.empty() && s->pngPattern.empty()) {
@@ -91,6 +130,15 @@ int Parse(const std::vector<std::string>& arguments, PixelSettings* s) {
     return UsageError(kDecodeCommand, "--png needs a name with one %d for the frame number");
   }
   return -1;
+}
+
+// The PNG name of a frame: the pattern's one number conversion, however wide, filled in.
+std::string FrameName(const std::string& pattern, uint32_t frame) {
+  const int length = std::snprintf(nullptr, 0, pattern.c_str(), frame);
+  std::string name(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+  std::snprintf(name.data(), name.size(), pattern.c_str(), frame);
+  name.pop_back();
+  return name;
 }
 
 uint8_t Widen(uint32_t value, uint32_t bits) {
@@ -146,9 +194,12 @@ bool WriteFramePng(const PixelSettings& s, const Movie& movie, const PixelBuffer
       std::memcpy(&rows[(size_t{y} * movie.width + x) * channels], rgba, channels);
     }
   }
-  std::vector<char> name(s.pngPattern.size() + 16);
-  std::snprintf(name.data(), name.size(), s.pngPattern.c_str(), frame);
-  return WritePng(name.data(), rows.data(), movie.width, movie.height,
+  const std::string name = FrameName(s.pngPattern, frame);
+  if (SameFile(name, 1, s.path, 0)) {
+    *error = name + " is the input file";
+    return false;
+  }
+  return WritePng(name, rows.data(), movie.width, movie.height,
                   int64_t{movie.width} * channels, withAlpha ? PngPixels::kRgba : PngPixels::kRgb,
                   error);
 }
@@ -168,7 +219,10 @@ struct OpenedMovie {
 
 bool WantsPixels(const std::vector<std::string>& arguments) {
   for (const std::string& a : arguments) {
-    if (a == "--pixels" || a == "--png") return true;
+    if (a == "--") return false;
+    for (const std::string option : {"--pixels", "--png"}) {
+      if (a == option || a.rfind(option + "=", 0) == 0) return true;
+    }
   }
   return false;
 }
@@ -177,6 +231,12 @@ int RunPixelDecode(const std::vector<std::string>& arguments) {
   PixelSettings s;
   if (const int code = Parse(arguments, &s); code >= 0) return code;
 
+  if (!s.out.empty()) {
+    if (const std::string clash = CheckOutputPaths({s.path}, {s.out}); !clash.empty()) {
+      std::fprintf(stderr, "vexa decode: %s\n", clash.c_str());
+      return 1;
+    }
+  }
   MappedFile file;
   std::string error;
   MovieImage image;
@@ -197,32 +257,33 @@ int RunPixelDecode(const std::vector<std::string>& arguments) {
   PixelBufferLayoutFor(*movie, s.code, &layout);
   if (layout.bytes > size_t{1} << 30) return Fail(s.path, "the picture is too large");
 
-  FILE* out = nullptr;
-  if (!s.out.empty()) {
-    out = s.out == "-" ? stdout : std::fopen(s.out.c_str(), "wb");
-    if (out == nullptr) return Fail(s.out, std::strerror(errno));
+  if (const std::string outside = CheckRange(s.range, movie->frameCount); !outside.empty()) {
+    return Fail(s.path, outside);
   }
+  OutputFile out;
+  if (!s.out.empty() && !out.Open(s.out, &error)) return Fail(s.out, error);
   std::vector<uint8_t> buffer(layout.bytes, 0), rows;
-  int result = 0;
-  for (uint32_t frame = 1; frame <= movie->frameCount && result == 0; ++frame) {
+  // Only changed blocks are converted, so every frame before the range is converted too.
+  const uint32_t end = s.range.End(movie->frameCount);
+  Progress progress(end - s.range.start, s.quiet);
+  for (uint32_t frame = 1; frame < end; ++frame) {
     DecodeFrame(movie);
     ConvertFrameToPixels(*movie, buffer.data(), layout, s.code | s.copyFlags);
-    if (out != nullptr && std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) {
-      result = Fail(s.out, "cannot write the output");
-    }
-    if (result == 0 && !s.pngPattern.empty() &&
-        !WriteFramePng(s, *movie, layout, buffer.data(), frame, rows, &error)) {
-      result = Fail(s.pngPattern, error);
+    if (s.range.Contains(frame)) {
+      if (out.file() != nullptr &&
+          std::fwrite(buffer.data(), 1, buffer.size(), out.file()) != buffer.size()) {
+        return Fail(s.out, std::string("cannot write the output (") + std::strerror(errno) + ")");
+      }
+      if (!s.pngPattern.empty() &&
+          !WriteFramePng(s, *movie, layout, buffer.data(), frame, rows, &error)) {
+        return Fail(s.pngPattern, error);
+      }
+      progress.Update(frame + 1 - s.range.start);
     }
     AdvanceFrame(movie);
   }
-  if (out != nullptr && out != stdout && std::fclose(out) != 0 && result == 0) {
-    result = Fail(s.out, "cannot write the output");
-  }
-  if (out == stdout && std::fflush(out) != 0 && result == 0) {
-    result = Fail(s.out, "cannot write the output");
-  }
-  return result;
+  if (out.file() != nullptr && !out.Commit(&error)) return Fail(s.out, error);
+  return 0;
 }
 
 }  // namespace vexa::tools

@@ -1,4 +1,5 @@
-// A small writer of JSON text for the tool's machine-readable output.
+// A small writer of JSON text for the tool's machine-readable output. Strings are always valid
+// JSON: bytes that are not UTF-8 are escaped one by one.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ class JsonWriter {
   JsonWriter& String(const std::string& value);
   JsonWriter& Number(int64_t value);
   JsonWriter& Unsigned(uint64_t value);
+  // The shortest decimal that reads back as value.
+  JsonWriter& Real(double value);
   JsonWriter& Bool(bool value);
   JsonWriter& Null();
 
@@ -34,6 +37,7 @@ class JsonWriter {
 
  private:
   void BeforeValue();
+  void AppendEscape(uint32_t codePoint);
 
   std::string text_;
   std::vector<bool> first_;  // per open container: no member written yet

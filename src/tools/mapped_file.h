@@ -1,9 +1,11 @@
-// A whole file mapped read-only into memory.
+// A whole file mapped read-only into memory; "-" is standard input (read into memory when it
+// is not a file).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vexa::tools {
 
@@ -23,6 +25,9 @@ class MappedFile {
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   void* mapping_ = nullptr;
+  std::vector<uint8_t> stream_;
+
+  bool ReadStream(int fd, std::string* error);
 };
 
 }  // namespace vexa::tools

@@ -13,7 +13,8 @@ constexpr const char* kBar = "########################################";
 
 }  // namespace
 
-Progress::Progress(uint32_t frames) : frames_(frames), shown_(isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(uint32_t frames, bool quiet)
+    : frames_(frames), quiet_(quiet), shown_(!quiet && isatty(STDERR_FILENO) == 1) {}
 
 void Progress::Update(uint32_t done) {
   if (!shown_ || frames_ == 0) return;
@@ -25,6 +26,10 @@ void Progress::Update(uint32_t done) {
 
 void Progress::Say(const std::string& message) {
   std::fprintf(stderr, "%s%s\n", shown_ ? "\r\x1b[K" : "", message.c_str());
+}
+
+void Progress::Note(const std::string& message) {
+  if (!quiet_) Say(message);
 }
 
 }  // namespace vexa::tools

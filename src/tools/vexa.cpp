@@ -1,9 +1,12 @@
 // vexa: inspects, decodes and encodes Vexa videos.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "player/version.h"
+#include "tools/arguments.h"
 #include "tools/commands.h"
 
 namespace vexa::tools {
@@ -13,14 +16,41 @@ namespace {
 const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kEncodeCommand,
                                     &kOptionsCommand, &kRunCommand, &kEmbedCommand};
 
-void PrintOverview(FILE* out) {
-  std::fprintf(out,
-               "Usage: vexa COMMAND [ARGUMENTS...]\n"
-               "Inspects, decodes and encodes Vexa videos (.vxa).\n\nCommands:\n");
+std::string Overview() {
+  std::string text =
+      "Usage: vexa COMMAND [ARGUMENTS...]\n"
+      "Inspects, decodes and encodes Vexa videos (.vxa).\n\nCommands:\n";
   for (const Command* command : kCommands) {
-    std::fprintf(out, "  %-10s %s\n", command->name, command->summary);
+    char line[128];
+    std::snprintf(line, sizeof(line), "  %-10s %s\n", command->name, command->summary);
+    text += line;
   }
-  std::fprintf(out, "\nRun 'vexa COMMAND --help' for the arguments of one command.\n");
+  return text + "\nRun 'vexa COMMAND --help' for the arguments of one command.\n";
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(Overview().c_str(), stderr);
+    return 2;
+  }
+  const std::string name = argv[1];
+  if (name == "--version") {
+    return PrintOutput("vexa " + std::string(kVersionText) + " (built " + BuildDate() + ")\n") ? 0
+                                                                                              : 1;
+  }
+  if (name == "--help" || name == "-h" || name == "help") {
+    if (argc > 2) {
+      for (const Command* command : kCommands) {
+        if (argv[2] == std::string(command->name)) return PrintOutput(command->help) ? 0 : 1;
+      }
+    }
+    return PrintOutput(Overview()) ? 0 : 1;
+  }
+  for (const Command* command : kCommands) {
+    if (name == command->name) return command->run(std::vector<std::string>(argv + 2, argv + argc));
+  }
+  std::fprintf(stderr, "vexa: '%s' is not a command.\n\n%s", name.c_str(), Overview().c_str());
+  return 2;
 }
 
 }  // namespace
@@ -31,47 +61,14 @@ int UsageError(const Command& command, const std::string& message) {
   return 2;
 }
 
-bool WantsHelp(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (argument == "--") return false;
-    if (argument == "--help" || argument == "-h") return true;
-  }
-  return false;
-}
-
 }  // namespace vexa::tools
 
 int main(int argc, char** argv) {
-  using namespace vexa::tools;
-  if (argc < 2) {
-    PrintOverview(stderr);
-    return 2;
+  const int code = vexa::tools::Run(argc, argv);
+  // Whatever a command printed must have reached its place; a command that failed has said why.
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && code != 1) {
+    std::fprintf(stderr, "vexa: cannot write to standard output (%s)\n", std::strerror(errno));
+    return 1;
   }
-  const std::string name = argv[1];
-  if (name == "--help" || name == "-h" || name == "help") {
-    if (argc > 2) {
-      for (const Command* command : kCommands) {
-        if (argv[2] == std::string(command->name)) {
-          std::fputs(command->help, stdout);
-          return 0;
-        }
-      }
-    }
-    PrintOverview(stdout);
-    return 0;
-  }
-  for (const Command* command : kCommands) {
-    if (name == command->name) {
-      const std::vector<std::string> arguments(argv + 2, argv + argc);
-      // `vexa options` passes every argument on as the player would read it.
-      if (command != &kOptionsCommand && WantsHelp(arguments)) {
-        std::fputs(command->help, stdout);
-        return 0;
-      }
-      return command->run(arguments);
-    }
-  }
-  std::fprintf(stderr, "vexa: '%s' is not a command.\n\n", name.c_str());
-  PrintOverview(stderr);
-  return 2;
+  return code;
 }

@@ -54,7 +54,7 @@ TEST_F(CliTest, InfoAsJson) {
         "\"tracks\": [{ \"bufferSize\": 4410, \"format\": 3758140484, \"rate\": 44100, "
         "\"channels\": 2, \"bits\": 16, \"variant\": \"rdft\", \"id\": 3 }]",
         "\"lumaWidth\": 208", "\"lumaHeight\": 160", "\"chromaWidth\": 104", "\"chromaHeight\": 80",
-        "\"wholeFps\": 13", "\"peakFrame\": 0", "\"allKeyFrames\": false", "\"keyFrames\": 1"}) {
+        "\"wholeFps\": 13", "\"peakFrame\": 1", "\"allKeyFrames\": false", "\"keyFrames\": 1"}) {
     EXPECT_NE(r.out.find(member), std::string::npos) << member << "\n" << r.out;
   }
   const auto text = RunVexa({"info", path});
@@ -98,7 +98,7 @@ TEST_F(CliTest, HelpAndUsage) {
   EXPECT_EQ(RunVexa({}).exitCode, 2);
   EXPECT_EQ(RunVexa({"frobnicate"}).exitCode, 2);
   EXPECT_EQ(RunVexa({"info"}).exitCode, 2);
-  EXPECT_EQ(RunVexa({"info", "a", "b"}).exitCode, 2);
+  EXPECT_EQ(RunVexa({"info", "--bogus", "a"}).exitCode, 2);
 }
 
 TEST_F(CliTest, OptionsShowsWhatThePlayerOpens) {

@@ -20,7 +20,7 @@ TEST(RunCommand, PlaysAndPrintsTheSummary) {
         "Video mode: 0 x 0 at 0 bits\n"}},
       {{"--fast"}, {"Frame rate played: As fast as possible\n", "Total frames played: 20\n"}},
       {{"--loop", "3", "--never-skip"}, {"Total frames played: 60\n", "Skipped blits: 0\n"}},
-      {{"--track-id", "4", "--preload"}, {"Total input memory: 0\n", "Sound skips: 0\n"}},
+      {{"--track-id", "0", "--preload"}, {"Total input memory: 0\n", "Total frames played: 20\n"}},
       {{"--no-read-thread", "--buffer", "16384", "--read-speed", "200000"},
        {"Total input memory: 16384\n", "Total frames played: 20\n"}},
   };
@@ -45,7 +45,13 @@ TEST(RunCommand, WithoutSummaryPrintsNothing) {
 TEST(RunCommand, Errors) {
   const ProgramResult missing = RunVexa({"run", "/nonexistent.vxa"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "vexa run: /nonexistent.vxa: Error opening file.\n");
+  EXPECT_EQ(missing.err,
+            "vexa run: /nonexistent.vxa: Error opening file (No such file or directory).\n");
+  // A track asked for by identifier that the file lacks is a mistake, not silence.
+  const TempFile file(BuildEngineMovie({.frames = 5, .sound = true}));
+  const ProgramResult noTrack = RunVexa({"run", file.path(), "--track-id", "4"});
+  EXPECT_EQ(noTrack.exitCode, 1);
+  EXPECT_EQ(noTrack.err, std::string("vexa run: ") + file.path() + ": no sound track has id 4\n");
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"run"},
                                                     {"run", "a.vxa", "--loop"},
                                                     {"run", "a.vxa", "--loop", "x"},
