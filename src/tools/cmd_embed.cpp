@@ -9,6 +9,7 @@
 
 #include "platform/resources.h"
 #include "player/argv.h"
+#include "tools/arguments.h"
 #include "tools/commands.h"
 #include "tools/mapped_file.h"
 
@@ -47,19 +48,24 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, error);
 }
 
+enum EmbedOption : int { kOutput };
+constexpr OptionSpec kEmbedOptions[] = {{kOutput, "output", 'o', "a file name"}};
+
 int RunEmbed(const std::vector<std::string>& arguments) {
-  std::vector<std::string> paths, switches;
+  Arguments given;
+  if (const int code = ReadArguments(kEmbedCommand, arguments, kEmbedOptions, &given); code >= 0) {
+    return code;
+  }
   std::string out;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "-o" || arguments[i] == "--output") {
-      if (i + 1 == arguments.size()) return UsageError(kEmbedCommand, "-o needs a file name");
-      out = arguments[++i];
-    } else if (IsSwitchArgument(arguments[i])) {
-      switches.push_back(arguments[i]);
-    } else if (paths.size() < 2 && !arguments[i].empty() && arguments[i][0] != '-') {
-      paths.push_back(arguments[i]);
+  for (const GivenOption& o : given.options) out = o.value;
+  std::vector<std::string> paths, switches;
+  for (const std::string& operand : given.operands) {
+    if (paths.size() < 2) {
+      paths.push_back(operand);
+    } else if (IsSwitchArgument(operand)) {
+      switches.push_back(operand);
     } else {
-      return UsageError(kEmbedCommand, "unexpected argument '" + arguments[i] + "'");
+      return UsageError(kEmbedCommand, "'" + operand + "' is not a player switch");
     }
   }
   if (paths.size() != 2) return UsageError(kEmbedCommand, "give the player and the video");
