@@ -3,6 +3,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/window_class.h"
 
 namespace vexa::platform::sdl {
 
@@ -89,6 +90,13 @@ class SdlMessages final : public MessageSource {
         *message = {window, kWmWindowPosChanged, 0, reinterpret_cast<intptr_t>(&moved_)};
         return true;
       }
+      case SDL_WINDOWEVENT_ENTER:
+      case SDL_WINDOWEVENT_LEAVE:
+        // A class with an invisible cursor hides the pointer while it is over the window.
+        if (HasInvisibleCursor(window)) {
+          SDL_ShowCursor(event.event == SDL_WINDOWEVENT_ENTER ? SDL_DISABLE : SDL_ENABLE);
+        }
+        return false;
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_RESTORED:
