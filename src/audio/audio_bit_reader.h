@@ -34,9 +34,11 @@ class AudioBitReader {
 
   // The first word no field touched, or the end of the packet when the fields ran past it.
   const uint8_t* Next() const {
-    const size_t touched = (consumed_ * 8 - count_ + 31) / 32 * 4;  // Peek16 may fetch ahead
+    const size_t touched = Touched();
     return start_ + (touched < available_ ? touched : available_);
   }
+  // The fields ran past the end of the packet.
+  bool Overran() const { return Touched() > available_; }
 
  private:
   void Refill() {
@@ -52,6 +54,9 @@ class AudioBitReader {
     count_ += 32;
     consumed_ += 4;
   }
+
+  // Bytes of the words the fields touched; Peek16 may have fetched further.
+  size_t Touched() const { return (consumed_ * 8 - count_ + 31) / 32 * 4; }
 
   const uint8_t* start_;
   size_t available_;

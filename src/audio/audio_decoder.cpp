@@ -113,7 +113,7 @@ AudioDecoder* CreateAudioDecoder(uint32_t rate, uint32_t channels, uint32_t dct)
   return decoder;
 }
 
-void DecodeAudioBlock(AudioDecoder* decoder, const int16_t** pcm, uint32_t* bytes,
+bool DecodeAudioBlock(AudioDecoder* decoder, const int16_t** pcm, uint32_t* bytes,
                       const uint8_t* block, const uint8_t* end, const uint8_t** next) {
   AudioBitReader reader(block, end);
   const bool dct = (decoder->variantFlags & AUDIO_VARIANT_DCT) != 0;
@@ -152,6 +152,7 @@ void DecodeAudioBlock(AudioDecoder* decoder, const int16_t** pcm, uint32_t* byte
   if (pcm != nullptr) *pcm = out;
   if (bytes != nullptr) *bytes = decoder->blockBytes - decoder->fadeBytes;
   if (next != nullptr) *next = reader.Next();
+  return !reader.Overran();
 }
 
 void DestroyAudioDecoder(AudioDecoder* decoder) {

@@ -28,9 +28,10 @@ AudioDecoder* CreateAudioDecoder(uint32_t rate, uint32_t channels, uint32_t dct)
 
 // Decodes the block starting at block, reading nothing at or beyond end (missing words read as
 // zero bits). Reports the block's output and the bytes it hands on (blockBytes - fadeBytes), and
-// the first word after the block (at most end). Null out-parameters are not written.
+// the first word after the block (at most end). Null out-parameters are not written. Returns
+// false when the block's fields ran past end.
 // Decoders share one coefficient area: no two blocks may be decoded at the same time.
-void DecodeAudioBlock(AudioDecoder* decoder, const int16_t** pcm, uint32_t* bytes,
+bool DecodeAudioBlock(AudioDecoder* decoder, const int16_t** pcm, uint32_t* bytes,
                       const uint8_t* block, const uint8_t* end, const uint8_t** next);
 
 void DestroyAudioDecoder(AudioDecoder* decoder);

@@ -138,24 +138,26 @@ int DecodeFrame(Movie* movie) {
   TrackPacket video;
   const bool walked = WalkFrame(m.framePacket, m.framePacketLength, m.trackCount, m.trackPackets,
                                 &video) == nullptr;
-  if (walked) DecodeFrameAudio(movie, m.trackPackets);
+  const bool soundClean = walked && DecodeFrameAudio(movie, m.trackPackets);
   const uint32_t t1 = ReadMilliseconds();
 
   if (m.keepChangedMap == 0) std::memset(m.changedMap, 0, m.changedMapCount);
   if (IsStreaming(m) && input.reading == 0 && FillLevel(input) < 75) {
     if (!ReadWhileIdle(movie) && (m.flags & MOVIE_NO_READ_THREAD) == 0) input.yield();
   }
+  bool clean = false;
   if (walked) {
     const uint32_t spare = 1 - m.currentPicture;
     const uint32_t frame = m.currentFrame - 1;
     // A damaged frame keeps what it could not decode from the reference and playback goes on.
-    DecodeVideoFrame(m.pictureBuffers[spare], m.pictureBuffers[m.currentPicture],
-                     m.alphaBuffers[spare], m.alphaBuffers[m.currentPicture], m.changedMap,
-                     m.decodedWidth, m.decodedHeight, m.lumaWidth, m.lumaHeight, video.data,
-                     video.length, m.frameIndex.IsKeyFrame(frame) ? 1 : 0, m.decoderBuffers,
-                     m.flags, m.videoFlags);
+    clean = DecodeVideoFrame(m.pictureBuffers[spare], m.pictureBuffers[m.currentPicture],
+                             m.alphaBuffers[spare], m.alphaBuffers[m.currentPicture], m.changedMap,
+                             m.decodedWidth, m.decodedHeight, m.lumaWidth, m.lumaHeight, video.data,
+                             video.length, m.frameIndex.IsKeyFrame(frame) ? 1 : 0, m.decoderBuffers,
+                             m.flags, m.videoFlags);
     m.currentPicture = spare;
   }
+  m.frameDamaged = clean && soundClean ? 0 : 1;
 
   if (HasTracks(m)) FeedSound(movie);
   m.framesDecoded += 1;
@@ -200,7 +202,10 @@ void GotoFrame(Movie* movie, uint32_t n) {
   const uint32_t start = m.frameIndex.Offset(idx);
   const uint32_t length = m.frameIndex.Offset(idx + 1) - start;
   if (m.memoryData != nullptr) {
-    m.framePacket = m.memoryData + (start - m.frameIndex.Offset(0));
+    const uint32_t at = start - m.frameIndex.Offset(0);
+    m.framePacket = m.memoryData + at;
+    // A frame the preload did not get halts the movie as a short read does.
+    if (uint64_t{at} + length > m.memoryBytes) m.input.failed = 1;
   } else {
     // A short read leaves the rest of the packet stale; the next decode halts on it.
     m.input.readBuffered(&m.input, idx + 1, start, m.packetBuffer, length);

@@ -21,7 +21,8 @@ struct Movie {
   uint32_t reportedFrame = 0;
   uint32_t rateNumerator = 0, rateDenominator = 0;
   uint32_t halted = 0;
-  uint32_t flags = 0;  // MovieFlags as kept
+  uint32_t frameDamaged = 0;  // the last decode found its frame damaged
+  uint32_t flags = 0;         // MovieFlags as kept
   uint32_t videoFlags = 0, sizeField = 0;
   ChangedRect changedRects[kMaxChangedRects] = {};
   int32_t changedRectCount = -1;
@@ -37,6 +38,7 @@ struct Movie {
   const uint8_t* framePacket = nullptr;
   uint32_t framePacketLength = 0;  // bytes of the loaded frame
   uint8_t* memoryData = nullptr;   // null when streaming
+  uint32_t memoryBytes = 0;        // of frame data at memoryData; less when a preload came short
   FrameIndexView frameIndex = {};
   InputService input;  // no operations when the source is memory
   uint8_t* readBuffer = nullptr;

@@ -112,7 +112,7 @@ void ReleaseMovie(Movie* movie) {
 }
 
 Movie* Fail(Movie* movie, InputService* input, const char* message) {
-  SetOpenError(message);
+  if (message != GetOpenError()) SetOpenError(message);
   if (input != nullptr) CloseInput(input);
   if (movie != nullptr) ReleaseMovie(movie);
   return nullptr;
@@ -124,94 +124,105 @@ bool ReadOn(InputService* input, void* destination, uint64_t count) {
          count;
 }
 
-}  // namespace
-
-ServiceThread* EngineReadingThread() {
-  return readingThread;
-}
-ServiceThread* EngineSoundThread() {
-  return soundThread;
-}
-
-Movie* OpenMovie(const void* source, uint32_t flags) {
-  NextOpenSettings& next = GetNextOpenSettings();
-  if ((flags & MOVIE_TRACK_LIST) == 0) next.ResetTracks();
-  const uint32_t openStart = ReadMilliseconds();
-  SetOpenError("");
-  const bool fromMemory = (flags & MOVIE_SOURCE_MEMORY) != 0;
-  const auto* image = static_cast<const uint8_t*>(source);
-
-  // The input lives here until the movie's block exists.
-  auto opened = std::make_unique<InputService>();
-  InputService* input = nullptr;
-  uint8_t headerBytes[kMovieHeaderBytes] = {};
-  if (fromMemory) {
-    if (image == nullptr) return Fail(nullptr, nullptr, "Error opening file.");
-    std::memcpy(headerBytes, image, kMovieHeaderBytes);
-  } else {
-    if (source == nullptr || !OpenFileReader(opened.get(), source, flags)) {
-      if (GetOpenError()[0] == '\0') SetOpenError("Error opening file.");
-      return nullptr;
-    }
-    input = opened.get();
-    if (input->readDirect(input, 0, headerBytes, kMovieHeaderBytes) != kMovieHeaderBytes) {
-      headerBytes[0] = 0;  // too short to be a video
-    }
-  }
+// What the header and the open's arguments make of the movie, before its block exists.
+struct MoviePlan {
   MovieHeader header;
+  MovieImage image;  // the checked image, from memory only
+  PlaneSizes planes;
+  uint64_t lumaBytes, pictureBytes;
+  uint32_t mapWidth;
+  uint64_t mapCount;
+  uint32_t flags;  // as kept
+  MovieOutputSize output;
+  uint32_t rateNumerator, rateDenominator;
+  uint32_t wholeFps;
+  uint32_t requestedTracks, trackRecords;
+  uint32_t requestedIds[kMaxNextTracks];
+};
+
+// The header: copied from the image, or read through the opened input (set on success).
+// Returns a message, or null.
+const char* ReadHeader(const void* source, uint32_t flags, InputService* opened,
+                       InputService** input, uint8_t* headerBytes) {
+  if (flags & MOVIE_SOURCE_MEMORY) {
+    if (source == nullptr) return "Error opening file.";
+    std::memcpy(headerBytes, source, kMovieHeaderBytes);
+    return nullptr;
+  }
+  if (source == nullptr || !OpenFileReader(opened, source, flags)) {
+    return GetOpenError()[0] == '\0' ? "Error opening file." : GetOpenError();
+  }
+  *input = opened;
+  if (opened->readDirect(opened, 0, headerBytes, kMovieHeaderBytes) != kMovieHeaderBytes) {
+    headerBytes[0] = 0;  // too short to be a video
+  }
+  return nullptr;
+}
+
+// Checks the header (with the whole image when it is in memory) and works out sizes, flags and
+// rate. Returns a message, or null.
+const char* PlanMovie(const uint8_t* headerBytes, const void* source, uint32_t flags,
+                      NextOpenSettings& next, MoviePlan* plan) {
+  MovieHeader& header = plan->header;
   ParseMovieHeader(headerBytes, &header);
   const uint64_t videoBytes = uint64_t{header.sizeField} + 8;
-  MovieImage checked;
   if (const char* error =
-          fromMemory ? CheckMovieImage(image, videoBytes, &checked) : CheckMovieHeader(header)) {
-    return Fail(nullptr, input, error);
+          (flags & MOVIE_SOURCE_MEMORY)
+              ? CheckMovieImage(static_cast<const uint8_t*>(source), videoBytes, &plan->image)
+              : CheckMovieHeader(header)) {
+    return error;
   }
-  if (!fromMemory && LayoutBytes(header) > videoBytes) {
-    return Fail(nullptr, input, "The file's frame index is incomplete.");
+  if (!(flags & MOVIE_SOURCE_MEMORY) && LayoutBytes(header) > videoBytes) {
+    return "The file's frame index is incomplete.";
   }
-
-  // Sizes, flags and rate.
-  const PlaneSizes planes = ComputePlaneSizes(header.width, header.height);
-  const uint64_t lumaBytes = uint64_t{planes.lumaWidth} * planes.lumaHeight;
-  const uint64_t pictureBytes = lumaBytes + uint64_t{2} * planes.chromaWidth * planes.chromaHeight;
-  const uint32_t mapWidth = planes.lumaWidth / 16;
-  const uint64_t mapCount = uint64_t{mapWidth} * (planes.lumaHeight / 16);
+  plan->planes = ComputePlaneSizes(header.width, header.height);
+  const PlaneSizes& planes = plan->planes;
+  plan->lumaBytes = uint64_t{planes.lumaWidth} * planes.lumaHeight;
+  plan->pictureBytes = plan->lumaBytes + uint64_t{2} * planes.chromaWidth * planes.chromaHeight;
+  plan->mapWidth = planes.lumaWidth / 16;
+  plan->mapCount = uint64_t{plan->mapWidth} * (planes.lumaHeight / 16);
   uint32_t kept = ((header.videoFlags & VIDEO_GRAYSCALE) | flags) & ~MOVIE_DISPLAY_OPTION;
   if ((header.videoFlags & VIDEO_ALPHA) == 0) kept &= ~MOVIE_ALPHA;
-  const uint32_t option = DisplayOptionKept(flags, header.videoFlags);
-  kept |= option << MOVIE_DISPLAY_OPTION_SHIFT | RevisionFlags(header);
-  uint64_t width = header.width, height = header.height;
-  if (option == 1 || option == 2 || option == 4 || option == 5) height *= 2;
-  if (option == 3 || option == 4 || option == 5) width *= 2;
-  uint32_t rateNumerator = header.rateNumerator, rateDenominator = header.rateDenominator;
+  plan->flags = kept | DisplayOptionKept(flags, header.videoFlags) << MOVIE_DISPLAY_OPTION_SHIFT |
+                RevisionFlags(header);
+  plan->output = OutputSizeOf(header, flags);
+  plan->rateNumerator = header.rateNumerator;
+  plan->rateDenominator = header.rateDenominator;
   if ((flags & MOVIE_RATE_OVERRIDE) && next.rateNumerator != -1) {
-    rateNumerator = static_cast<uint32_t>(next.rateNumerator);
-    rateDenominator = static_cast<uint32_t>(next.rateDenominator);
+    plan->rateNumerator = static_cast<uint32_t>(next.rateNumerator);
+    plan->rateDenominator = static_cast<uint32_t>(next.rateDenominator);
     next.rateNumerator = -1;
   }
-  const uint32_t wholeFps = WholeFps(header.rateNumerator, header.rateDenominator);
-  const uint32_t requestedTracks = next.trackCount;
-  const uint32_t trackRecords = std::max(requestedTracks, 1u);
-  uint32_t requestedIds[kMaxNextTracks];
-  std::copy_n(next.trackIds, requestedTracks, requestedIds);
-  if (pictureBytes > 0xFFFFFFF0u || width > 0xFFFFFFFFu || height > 0xFFFFFFFFu) {
-    return Fail(nullptr, input, kOutOfMemory);
+  plan->wholeFps = WholeFps(header.rateNumerator, header.rateDenominator);
+  plan->requestedTracks = next.trackCount;
+  plan->trackRecords = std::max(plan->requestedTracks, 1u);
+  std::copy_n(next.trackIds, plan->requestedTracks, plan->requestedIds);
+  // Sides whose planes cannot be described in 32 bits need more than can be allocated.
+  if (PictureBytes(header.width, header.height) > kLargestPictureBytes ||
+      plan->output.width > 0xFFFFFFFFu || plan->output.height > 0xFFFFFFFFu) {
+    return kOutOfMemory;
   }
+  return nullptr;
+}
 
-  // The movie's block with its tables, rings, track records and decoder buffers.
-  MovieBlocks blocks;
-  bool fits = Register(&blocks.changedMap, mapCount + 16);
-  for (void*& ring : blocks.historyRings) fits = fits && Register(&ring, uint64_t{4} * wholeFps);
-  fits = fits && Register(&blocks.soundTracks, uint64_t{sizeof(SoundTrack)} * trackRecords) &&
-         Register(&blocks.playedTracks, uint64_t{4} * trackRecords) &&
-         Register(&blocks.trackPackets, uint64_t{sizeof(TrackPacket)} * header.trackCount);
+// The movie's block with its tables, rings, track records and decoder buffers, filled in from
+// the plan; null when it cannot be allocated.
+Movie* AllocateMovie(const MoviePlan& plan, bool fromMemory, MovieBlocks* blocks) {
+  const MovieHeader& header = plan.header;
+  bool fits = Register(&blocks->changedMap, plan.mapCount + 16);
+  for (void*& ring : blocks->historyRings) {
+    fits = fits && Register(&ring, uint64_t{4} * plan.wholeFps);
+  }
+  fits = fits && Register(&blocks->soundTracks, uint64_t{sizeof(SoundTrack)} * plan.trackRecords) &&
+         Register(&blocks->playedTracks, uint64_t{4} * plan.trackRecords) &&
+         Register(&blocks->trackPackets, uint64_t{sizeof(TrackPacket)} * header.trackCount);
   for (uint32_t b = 0; b < kBundleCount; ++b) {
-    fits = fits && Register(&blocks.decoderBuffers[b],
-                            BundleBufferBytes(static_cast<BundleId>(b), planes.lumaWidth));
+    fits = fits && Register(&blocks->decoderBuffers[b],
+                            BundleBufferBytes(static_cast<BundleId>(b), plan.planes.lumaWidth));
   }
   if (!fromMemory) {
-    fits = fits && Register(&blocks.frameIndex, uint64_t{4} * (uint64_t{header.indexFrames} + 1));
-    for (void*& table : blocks.trackTables) {
+    fits = fits && Register(&blocks->frameIndex, uint64_t{4} * (uint64_t{header.indexFrames} + 1));
+    for (void*& table : blocks->trackTables) {
       fits = fits && Register(&table, uint64_t{4} * header.trackCount);
     }
   }
@@ -219,80 +230,84 @@ Movie* OpenMovie(const void* source, uint32_t flags) {
   void* block = fits ? AllocBatchAllocate(sizeof(Movie)) : nullptr;
   if (block == nullptr) {
     if (!fits) AllocBatchAllocate(0xFFFFFFFF);  // empties the registry
-    return Fail(nullptr, input, kOutOfMemory);
+    return nullptr;
   }
   Movie* movie = std::construct_at(static_cast<Movie*>(block));
-  if (input != nullptr) {
-    MoveInput(&movie->input, input);
-    input = &movie->input;
-  }
-  movie->input.owner = movie;
   movie->memoryUsed = static_cast<uint32_t>(batchBytes + sizeof(Movie));
-  movie->width = static_cast<uint32_t>(width);
-  movie->height = static_cast<uint32_t>(height);
+  movie->width = static_cast<uint32_t>(plan.output.width);
+  movie->height = static_cast<uint32_t>(plan.output.height);
   movie->frameCount = header.frameCount;
-  movie->rateNumerator = rateNumerator;
-  movie->rateDenominator = rateDenominator;
-  movie->flags = kept;
+  movie->rateNumerator = plan.rateNumerator;
+  movie->rateDenominator = plan.rateDenominator;
+  movie->flags = plan.flags;
   movie->videoFlags = header.videoFlags;
   movie->sizeField = header.sizeField;
-  movie->lumaWidth = planes.lumaWidth;
-  movie->lumaHeight = planes.lumaHeight;
-  movie->chromaWidth = planes.chromaWidth;
-  movie->chromaHeight = planes.chromaHeight;
-  movie->changedMap = static_cast<uint8_t*>(blocks.changedMap);
-  movie->changedMapWidth = mapWidth;
-  movie->changedMapCount = static_cast<uint32_t>(mapCount);
+  movie->lumaWidth = plan.planes.lumaWidth;
+  movie->lumaHeight = plan.planes.lumaHeight;
+  movie->chromaWidth = plan.planes.chromaWidth;
+  movie->chromaHeight = plan.planes.chromaHeight;
+  movie->changedMap = static_cast<uint8_t*>(blocks->changedMap);
+  movie->changedMapWidth = plan.mapWidth;
+  movie->changedMapCount = static_cast<uint32_t>(plan.mapCount);
   movie->largestFrame = header.largestFrame;
   movie->indexFrames = header.indexFrames;
   movie->trackCount = header.trackCount;
   movie->decodedWidth = header.width;
   movie->decodedHeight = header.height;
-  movie->playedTracks = static_cast<uint32_t*>(blocks.playedTracks);
-  movie->trackPackets = static_cast<TrackPacket*>(blocks.trackPackets);
-  movie->soundTracks = static_cast<SoundTrack*>(blocks.soundTracks);
-  std::memset(movie->soundTracks, 0, sizeof(SoundTrack) * trackRecords);
+  movie->playedTracks = static_cast<uint32_t*>(blocks->playedTracks);
+  movie->trackPackets = static_cast<TrackPacket*>(blocks->trackPackets);
+  movie->soundTracks = static_cast<SoundTrack*>(blocks->soundTracks);
+  std::memset(movie->soundTracks, 0, sizeof(SoundTrack) * plan.trackRecords);
   movie->fileRateNumerator = header.rateNumerator;
   movie->fileRateDenominator = header.rateDenominator;
-  movie->wholeFps = wholeFps;
+  movie->wholeFps = plan.wholeFps;
   for (int r = 0; r < 7; ++r) {
-    movie->historyRings[r] = static_cast<uint32_t*>(blocks.historyRings[r]);
-    std::memset(movie->historyRings[r], 0, uint64_t{4} * wholeFps);
+    movie->historyRings[r] = static_cast<uint32_t*>(blocks->historyRings[r]);
+    std::memset(movie->historyRings[r], 0, uint64_t{4} * plan.wholeFps);
   }
   for (uint32_t b = 0; b < kBundleCount; ++b) {
-    movie->decoderBuffers.buffers[b] = blocks.decoderBuffers[b];
+    movie->decoderBuffers.buffers[b] = blocks->decoderBuffers[b];
   }
-  movie->decoderBuffers.lumaStride = planes.lumaWidth;
+  movie->decoderBuffers.lumaStride = plan.planes.lumaWidth;
+  return movie;
+}
 
-  // Tables and index: in the image, or read from the file after the header.
-  if (fromMemory) {
-    movie->trackBufferSizes = checked.trackTables;
-    movie->trackFormats = checked.trackTables + uint64_t{4} * header.trackCount;
-    movie->trackIds = checked.trackTables + uint64_t{8} * header.trackCount;
-    movie->frameIndex = checked.index;
+// Tables and index: in the image, or read from the file after the header and checked; then the
+// values derived from the index. Returns a message, or null.
+const char* ReadTables(Movie* movie, InputService* input, const MoviePlan& plan,
+                       const MovieBlocks& blocks) {
+  const MovieHeader& header = plan.header;
+  if (input == nullptr) {
+    movie->trackBufferSizes = plan.image.trackTables;
+    movie->trackFormats = plan.image.trackTables + uint64_t{4} * header.trackCount;
+    movie->trackIds = plan.image.trackTables + uint64_t{8} * header.trackCount;
+    movie->frameIndex = plan.image.index;
   } else {
     const uint64_t tableBytes = uint64_t{4} * header.trackCount;
     bool complete = true;
     for (void* table : blocks.trackTables) complete = complete && ReadOn(input, table, tableBytes);
     const uint64_t indexBytes = uint64_t{4} * (uint64_t{header.indexFrames} + 1);
     complete = complete && ReadOn(input, blocks.frameIndex, indexBytes);
-    if (!complete) return Fail(movie, input, "The file's frame index is incomplete.");
+    if (!complete) return "The file's frame index is incomplete.";
     movie->trackBufferSizes = static_cast<uint8_t*>(blocks.trackTables[0]);
     movie->trackFormats = static_cast<uint8_t*>(blocks.trackTables[1]);
     movie->trackIds = static_cast<uint8_t*>(blocks.trackTables[2]);
     movie->frameIndex = {static_cast<uint8_t*>(blocks.frameIndex), header.indexFrames + 1};
-    if (const char* error = CheckFrameIndex(header, movie->frameIndex, videoBytes)) {
-      return Fail(movie, input, error);
-    }
+    if (const char* error = CheckFrameIndex(header, movie->frameIndex)) return error;
   }
-  const PeakRate peak = ComputePeakRate(movie->frameIndex, header.frameCount, wholeFps);
+  const PeakRate peak = ComputePeakRate(movie->frameIndex, header.frameCount, plan.wholeFps);
   movie->peakRate = peak.rate;
   movie->peakFrame = peak.frame;
-  const bool allKeyFrames =
-      CountKeyFrames(movie->frameIndex, header.frameCount) == header.frameCount;
+  return nullptr;
+}
 
-  // Pictures: both entries share one buffer when every frame is a key frame.
-  const bool alpha = (kept & MOVIE_ALPHA) != 0;
+// The two pictures (one shared when every frame is a key frame) and their alpha planes.
+bool AllocatePictures(Movie* movie, const MoviePlan& plan) {
+  const bool allKeyFrames =
+      CountKeyFrames(movie->frameIndex, movie->frameCount) == movie->frameCount;
+  const bool alpha = (movie->flags & MOVIE_ALPHA) != 0;
+  const auto lumaBytes = static_cast<uint32_t>(plan.lumaBytes);
+  const auto pictureBytes = static_cast<uint32_t>(plan.pictureBytes);
   if (alpha) AllocBatchRegister(reinterpret_cast<void**>(&movie->alphaBuffers[0]), lumaBytes);
   if (alpha && !allKeyFrames) {
     AllocBatchRegister(reinterpret_cast<void**>(&movie->alphaBuffers[1]), lumaBytes);
@@ -300,10 +315,10 @@ Movie* OpenMovie(const void* source, uint32_t flags) {
   if (!allKeyFrames) {
     AllocBatchRegister(reinterpret_cast<void**>(&movie->pictureBuffers[1]), pictureBytes);
   }
-  const uint64_t pictureBatch = AllocBatchPendingTotal() + ((pictureBytes + 31) & ~uint64_t{31});
-  movie->pictureBuffers[0] =
-      static_cast<uint8_t*>(AllocBatchAllocate(static_cast<uint32_t>(pictureBytes)));
-  if (movie->pictureBuffers[0] == nullptr) return Fail(movie, input, kOutOfMemory);
+  const uint64_t pictureBatch =
+      AllocBatchPendingTotal() + ((plan.pictureBytes + 31) & ~uint64_t{31});
+  movie->pictureBuffers[0] = static_cast<uint8_t*>(AllocBatchAllocate(pictureBytes));
+  if (movie->pictureBuffers[0] == nullptr) return false;
   if (allKeyFrames) {
     movie->pictureBuffers[1] = movie->pictureBuffers[0];
     movie->alphaBuffers[1] = movie->alphaBuffers[0];
@@ -311,62 +326,77 @@ Movie* OpenMovie(const void* source, uint32_t flags) {
   // Pictures start black so that a damaged first frame shows the same on every run.
   std::memset(movie->pictureBuffers[0], 0, pictureBatch);
   movie->memoryUsed += static_cast<uint32_t>(pictureBatch);
+  return true;
+}
 
-  // Frame data: in the image, preloaded, or streamed through the ring.
+// Frame data: in the image, preloaded, or streamed through the ring. False when out of memory.
+bool SetUpFrameData(Movie* movie, InputService* input, const void* source, uint32_t* flags,
+                    NextOpenSettings& next) {
   uint32_t readBufferBytes = movie->peakRate;
-  if ((flags & MOVIE_READ_BUFFER_SIZE) && next.readBufferSize != -1) {
+  if ((*flags & MOVIE_READ_BUFFER_SIZE) && next.readBufferSize != -1) {
     readBufferBytes = static_cast<uint32_t>(next.readBufferSize);
     next.readBufferSize = -1;
   }
   uint32_t speed = 0;
-  if ((flags & MOVIE_SIMULATED_SPEED) && next.readSpeed != -1) {
+  if ((*flags & MOVIE_SIMULATED_SPEED) && next.readSpeed != -1) {
     speed = static_cast<uint32_t>(next.readSpeed);
     next.readSpeed = -1;
   }
   const uint32_t firstFrame = movie->frameIndex.Offset(0);
-  if (fromMemory) {
-    movie->memoryData = const_cast<uint8_t*>(image) + firstFrame;
-  } else {
-    movie->readBufferSize = input->roundBufferSize(input, readBufferBytes);
-    if (movie->readBufferSize >= uint64_t{header.sizeField} * 9 / 10) {
-      flags |= MOVIE_PRELOAD;
-      movie->flags |= MOVIE_PRELOAD;
-    }
-    if (flags & MOVIE_PRELOAD) {
-      const auto dataBytes = static_cast<uint32_t>(videoBytes - firstFrame);
-      movie->memoryData = static_cast<uint8_t*>(MemAlloc(std::max<uint32_t>(dataBytes, 1)));
-      if (movie->memoryData == nullptr) return Fail(movie, input, kOutOfMemory);
-      movie->memoryUsed += dataBytes;
-      input->setUpBuffer(input, nullptr, 0, static_cast<uint32_t>(videoBytes), speed);
-      input->readBuffered(input, 0, firstFrame, movie->memoryData, dataBytes);
-      CloseInput(input);
-      input->readTime = 0;
-      movie->readBufferSize = 0;
-    } else {
-      AllocBatchRegister(reinterpret_cast<void**>(&movie->packetBuffer), header.largestFrame);
-      const uint64_t readBatch =
-          AllocBatchPendingTotal() + ((uint64_t{movie->readBufferSize} + 31) & ~uint64_t{31});
-      movie->readBuffer = static_cast<uint8_t*>(AllocBatchAllocate(movie->readBufferSize));
-      if (movie->readBuffer == nullptr) return Fail(movie, input, kOutOfMemory);
-      movie->memoryUsed += static_cast<uint32_t>(readBatch);
-      input->setUpBuffer(input, movie->readBuffer, movie->readBufferSize,
-                         static_cast<uint32_t>(videoBytes), speed);
-    }
+  // The frames' bytes; the size field may claim more, which is never read.
+  const uint32_t dataBytes = movie->frameIndex.Offset(movie->frameCount) - firstFrame;
+  if (input == nullptr) {
+    movie->memoryData = const_cast<uint8_t*>(static_cast<const uint8_t*>(source)) + firstFrame;
+    movie->memoryBytes = dataBytes;
+    return true;
   }
+  const auto videoBytes =
+      static_cast<uint32_t>(std::min<uint64_t>(uint64_t{movie->sizeField} + 8, 0xFFFFFFFFu));
+  movie->readBufferSize = input->roundBufferSize(input, readBufferBytes);
+  if (movie->readBufferSize >= uint64_t{movie->sizeField} * 9 / 10) {
+    *flags |= MOVIE_PRELOAD;
+    movie->flags |= MOVIE_PRELOAD;
+  }
+  if (*flags & MOVIE_PRELOAD) {
+    movie->memoryData = static_cast<uint8_t*>(MemAlloc(std::max<uint32_t>(dataBytes, 1)));
+    if (movie->memoryData == nullptr) return false;
+    movie->memoryUsed += dataBytes;
+    input->setUpBuffer(input, nullptr, 0, videoBytes, speed);
+    // A file cut short keeps the frames before the cut; the first frame past it halts.
+    movie->memoryBytes = input->readBuffered(input, 0, firstFrame, movie->memoryData, dataBytes);
+    input->failed = 0;
+    CloseInput(input);
+    input->readTime = 0;
+    movie->readBufferSize = 0;
+    return true;
+  }
+  AllocBatchRegister(reinterpret_cast<void**>(&movie->packetBuffer), movie->largestFrame);
+  const uint64_t readBatch =
+      AllocBatchPendingTotal() + ((uint64_t{movie->readBufferSize} + 31) & ~uint64_t{31});
+  movie->readBuffer = static_cast<uint8_t*>(AllocBatchAllocate(movie->readBufferSize));
+  if (movie->readBuffer == nullptr) return false;
+  movie->memoryUsed += static_cast<uint32_t>(readBatch);
+  input->setUpBuffer(input, movie->readBuffer, movie->readBufferSize, videoBytes, speed);
+  return true;
+}
 
+// Loads the first frame, opens the tracks asked for and starts what serves the movie.
+void StartMovie(Movie* movie, const MoviePlan& plan, uint32_t flags, uint32_t openStart,
+                NextOpenSettings& next) {
   movie->changedMap[movie->changedMapCount] = 0;
   movie->currentFrame = 0xFFFFFFFF;
-  movie->lateLimit = rateNumerator == 0
-                         ? 2000
-                         : static_cast<uint32_t>(uint64_t{2000} * rateDenominator / rateNumerator);
+  movie->lateLimit =
+      movie->rateNumerator == 0
+          ? 2000
+          : static_cast<uint32_t>(uint64_t{2000} * movie->rateDenominator / movie->rateNumerator);
   GotoFrame(movie, 1);
   movie->openTime = ReadMilliseconds() - openStart;
 
   // Tracks: the requested identifiers in order, each the first file track that carries it.
   movie->playedTrackCount = 0;
-  for (uint32_t r = 0; r < requestedTracks && header.trackCount != 0; ++r) {
-    for (uint32_t t = 0; t < header.trackCount; ++t) {
-      if (LoadLE32(movie->trackIds + uint64_t{4} * t) == requestedIds[r]) {
+  for (uint32_t r = 0; r < plan.requestedTracks && movie->trackCount != 0; ++r) {
+    for (uint32_t t = 0; t < movie->trackCount; ++t) {
+      if (LoadLE32(movie->trackIds + uint64_t{4} * t) == plan.requestedIds[r]) {
         movie->playedTracks[movie->playedTrackCount++] = t;
         break;
       }
@@ -382,13 +412,61 @@ Movie* OpenMovie(const void* source, uint32_t flags) {
     Serve(readingThread, kReadingTicksPerSecond, &movie->input.client, PollReading, RunReading,
           movie);
   }
-  if (!fromMemory) InstallInputLocks(&movie->input);
+  InputService* input = &movie->input;
+  if ((flags & MOVIE_SOURCE_MEMORY) == 0) InstallInputLocks(input);
   if (movie->memoryData == nullptr && (flags & MOVIE_NO_INITIAL_FILL) == 0) {
-    for (;;) {
-      const uint32_t got = input->backgroundStep(input);
-      if (got == 0) break;
+    while (input->backgroundStep(input) != 0) {
     }
   }
+}
+
+}  // namespace
+
+ServiceThread* EngineReadingThread() {
+  return readingThread;
+}
+ServiceThread* EngineSoundThread() {
+  return soundThread;
+}
+
+MovieOutputSize OutputSizeOf(const MovieHeader& header, uint32_t flags) {
+  const uint32_t option = DisplayOptionKept(flags, header.videoFlags);
+  MovieOutputSize size{header.width, header.height};
+  if (option == 1 || option == 2 || option == 4 || option == 5) size.height *= 2;
+  if (option == 3 || option == 4 || option == 5) size.width *= 2;
+  return size;
+}
+
+Movie* OpenMovie(const void* source, uint32_t flags) {
+  NextOpenSettings& next = GetNextOpenSettings();
+  if ((flags & MOVIE_TRACK_LIST) == 0) next.ResetTracks();
+  const uint32_t openStart = ReadMilliseconds();
+  SetOpenError("");
+
+  // The input lives here until the movie's block exists.
+  auto opened = std::make_unique<InputService>();
+  InputService* input = nullptr;
+  uint8_t headerBytes[kMovieHeaderBytes] = {};
+  if (const char* error = ReadHeader(source, flags, opened.get(), &input, headerBytes)) {
+    return Fail(nullptr, input, error);
+  }
+  MoviePlan plan;
+  if (const char* error = PlanMovie(headerBytes, source, flags, next, &plan)) {
+    return Fail(nullptr, input, error);
+  }
+  MovieBlocks blocks;
+  Movie* movie = AllocateMovie(plan, input == nullptr, &blocks);
+  if (movie == nullptr) return Fail(nullptr, input, kOutOfMemory);
+  if (input != nullptr) {
+    MoveInput(&movie->input, input);
+    input = &movie->input;
+  }
+  movie->input.owner = movie;
+  if (const char* error = ReadTables(movie, input, plan, blocks)) return Fail(movie, input, error);
+  if (!AllocatePictures(movie, plan) || !SetUpFrameData(movie, input, source, &flags, next)) {
+    return Fail(movie, input, kOutOfMemory);
+  }
+  StartMovie(movie, plan, flags, openStart, next);
   return movie;
 }
 

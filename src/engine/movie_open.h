@@ -15,6 +15,13 @@ Movie* OpenMovie(const void* source, uint32_t flags);
 // Null is ignored.
 void CloseMovie(Movie* movie);
 
+// The output size OpenMovie gives a movie with this header opened with flags: the picture after
+// the display option, which may not fit 32 bits.
+struct MovieOutputSize {
+  uint64_t width, height;
+};
+MovieOutputSize OutputSizeOf(const MovieHeader& header, uint32_t flags);
+
 // The engine's two service threads, shared by every open movie; null when none is open that
 // needs them.
 ServiceThread* EngineReadingThread();

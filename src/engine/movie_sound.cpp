@@ -47,7 +47,10 @@ bool OpenTrack(Movie* movie, uint32_t j, OpenSoundDeviceFn open) {
   SoundTrack* track = &movie->soundTracks[j];
   const uint32_t fileTrack = movie->playedTracks[j];
   const uint32_t format = LoadLE32(movie->trackFormats + uint64_t{4} * fileTrack);
-  if ((format & (TRACK_RDFT | TRACK_DCT)) == 0 || open == nullptr) return false;
+  // A track of no codec or of rate 0 cannot be played.
+  if ((format & (TRACK_RDFT | TRACK_DCT)) == 0 || (format & TRACK_RATE) == 0 || open == nullptr) {
+    return false;
+  }
   const uint32_t rate = DeviceRate(*movie, format & TRACK_RATE);
   const uint32_t channels = (format & TRACK_STEREO) ? 2 : 1;
   if (!open(track, rate, (format & TRACK_16BIT) ? 16 : 8, channels, movie->flags, movie)) {
@@ -104,18 +107,23 @@ void OpenSoundTracks(Movie* movie) {
   if (kept == 0) movie->soundTracks[0].clockFactor = kUnitClockFactor;
 }
 
-void DecodeFrameAudio(Movie* movie, const TrackPacket* packets) {
+bool DecodeFrameAudio(Movie* movie, const TrackPacket* packets) {
   SoundLock lock(movie);
+  bool allSound = true;
   for (uint32_t t = 0; t < movie->trackCount; ++t) {
     if (packets[t].length == 0) continue;
     for (uint32_t j = 0; j < movie->playedTrackCount; ++j) {
       if (movie->playedTracks[j] != t) continue;
       lock.Take();
       SoundTrack* track = &movie->soundTracks[j];
-      DecodeAudioPacket(track->decoder, packets[t].data, packets[t].length, StoreSink, track);
+      bool sound = false;
+      DecodeAudioPacket(track->decoder, packets[t].data, packets[t].length, StoreSink, track,
+                        &sound);
+      allSound = allSound && sound;
       break;
     }
   }
+  return allSound;
 }
 
 void FeedSound(Movie* movie) {

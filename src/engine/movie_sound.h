@@ -17,7 +17,8 @@ struct Movie;
 // whether or not a track opens.
 void OpenSoundTracks(Movie* movie);
 // Decodes the packets of the played tracks (packets: one per file track) into their rings.
-void DecodeFrameAudio(Movie* movie, const TrackPacket* packets);
+// False when one of them is damaged (see DecodeAudioPacket).
+bool DecodeFrameAudio(Movie* movie, const TrackPacket* packets);
 // Moves ring data into the drivers; does nothing while another thread holds the sound lock.
 void FeedSound(Movie* movie);
 // Switches every track's output; returns 1 when at least one reports on. A track that goes off

@@ -8,6 +8,13 @@
 
 namespace vexa {
 
+namespace {
+
+// How far above twice the largest frame the largest-frame field may be.
+constexpr uint64_t kLargestFrameSlack = 65536;
+
+}  // namespace
+
 void ParseMovieHeader(const uint8_t* bytes, MovieHeader* header) {
   std::memcpy(header->magic, bytes, 4);
   uint32_t* fields[] = {&header->sizeField,     &header->frameCount,      &header->largestFrame,
@@ -32,6 +39,7 @@ const char* CheckMovieHeader(const MovieHeader& header) {
   if (header.rateNumerator == 0 || header.rateDenominator == 0) {
     return "The file's frame rate is zero.";
   }
+  if (header.width == 0 || header.height == 0) return "The file's picture size is zero.";
   return nullptr;
 }
 
@@ -56,27 +64,42 @@ PlaneSizes ComputePlaneSizes(uint32_t width, uint32_t height) {
   return sizes;
 }
 
+uint64_t PictureBytes(uint32_t width, uint32_t height) {
+  // Chroma sides as ComputePlaneSizes takes them, each below 2^32; the luma plane is four of them.
+  const uint64_t chromaWidth = ((uint64_t{width} + 1) / 2 + 7) & ~uint64_t{7};
+  const uint64_t chromaHeight = ((uint64_t{height} + 1) / 2 + 7) & ~uint64_t{7};
+  return 6 * chromaWidth * chromaHeight;
+}
+
 uint32_t WholeFps(uint32_t rateNumerator, uint32_t rateDenominator) {
   const uint64_t fps = (uint64_t{rateNumerator} + rateDenominator / 2) / rateDenominator;
   return static_cast<uint32_t>(std::clamp<uint64_t>(fps, 1, 0xFFFFFFFFu));
 }
 
-const char* CheckFrameIndex(const MovieHeader& header, FrameIndexView index,
-                            uint64_t availableBytes) {
+const char* CheckFrameIndex(const MovieHeader& header, FrameIndexView index) {
   if (header.indexFrames < header.frameCount || index.entries < header.frameCount + uint64_t{1}) {
     return "The file's frame index is shorter than its frame count.";
   }
-  // The video ends where its size field says, or earlier where the file does.
-  const uint64_t end = std::min<uint64_t>(availableBytes, uint64_t{header.sizeField} + 8);
+  const uint64_t end = uint64_t{header.sizeField} + 8;
+  uint32_t largest = 0;
   for (uint32_t i = 0; i < header.frameCount; ++i) {
     const uint32_t start = index.Offset(i), next = index.Offset(i + 1);
     if (next < start) return "The file's frame index is out of order.";
     if (next > end) return "The file's frame index points past the end of the file.";
-    if (next - start > header.largestFrame) {
-      return "A frame is larger than the file's largest frame size.";
-    }
+    largest = std::max(largest, next - start);
+  }
+  if (largest > header.largestFrame) return "A frame is larger than the file's largest frame size.";
+  // The field sizes a buffer: one far above every frame only costs memory, and is damage.
+  if (header.largestFrame > uint64_t{2} * largest + kLargestFrameSlack) {
+    return "The file's largest frame size is far above its frames.";
   }
   return nullptr;
+}
+
+uint32_t CompleteFrames(FrameIndexView index, uint32_t frameCount, uint64_t availableBytes) {
+  uint32_t complete = 0;
+  while (complete < frameCount && index.Offset(complete + 1) <= availableBytes) ++complete;
+  return complete;
 }
 
 PeakRate ComputePeakRate(FrameIndexView index, uint32_t frameCount, uint32_t fps) {
@@ -126,7 +149,9 @@ const char* CheckMovieImage(const uint8_t* data, size_t size, MovieImage* image)
   if (LayoutBytes(image->header) > size) return "The file's frame index is incomplete.";
   image->trackTables = data + kMovieHeaderBytes;
   image->index = {data + FrameIndexOffset(image->header.trackCount), image->header.indexFrames + 1};
-  return CheckFrameIndex(image->header, image->index, size);
+  if (const char* error = CheckFrameIndex(image->header, image->index)) return error;
+  image->completeFrames = CompleteFrames(image->index, image->header.frameCount, size);
+  return nullptr;
 }
 
 uint32_t TrackTableEntry(const MovieImage& image, uint32_t table, uint32_t track) {

@@ -46,8 +46,8 @@ inline void StoreLE32(uint8_t* bytes, uint32_t value) {
 void ParseMovieHeader(const uint8_t* bytes, MovieHeader* header);
 // "VXAf" to "VXAi".
 bool HasVexaMagic(const MovieHeader& header);
-// The open's checks of a header, in order: magic, frame count, frame rate. Returns the message
-// for the first that fails, or null.
+// The open's checks of a header, in order: magic, frame count, frame rate, picture size. Returns
+// the message for the first that fails, or null.
 const char* CheckMovieHeader(const MovieHeader& header);
 // 'f' to 'i', from the magic.
 char MovieRevision(const MovieHeader& header);
@@ -71,7 +71,13 @@ constexpr uint64_t LayoutBytes(const MovieHeader& header) {
 struct PlaneSizes {
   uint32_t lumaWidth, lumaHeight, chromaWidth, chromaHeight;
 };
+// For a picture that fits (PictureBytes at most kLargestPictureBytes): the planes of a larger one
+// cannot be described in 32 bits.
 PlaneSizes ComputePlaneSizes(uint32_t width, uint32_t height);
+// Bytes of a width x height picture's three planes, without wrapping.
+uint64_t PictureBytes(uint32_t width, uint32_t height);
+// The most bytes one picture may take: the largest block the engine can allocate.
+inline constexpr uint64_t kLargestPictureBytes = 0xFFFFFFF0u;
 
 // Whole frames per second, at least 1; the denominator must not be 0.
 uint32_t WholeFps(uint32_t rateNumerator, uint32_t rateDenominator);
@@ -85,11 +91,13 @@ struct FrameIndexView {
   bool IsKeyFrame(uint32_t i) const { return (Entry(i) & 1) != 0; }
 };
 
-// Checks the index of a header already checked by CheckMovieHeader against the bytes that hold
-// the video (availableBytes from its first byte): enough entries, offsets that never decrease and
-// stay inside the video, frames no longer than largestFrame. Returns a message or null.
-const char* CheckFrameIndex(const MovieHeader& header, FrameIndexView index,
-                            uint64_t availableBytes);
+// Checks the index of a header already checked by CheckMovieHeader: enough entries, offsets that
+// never decrease and stay inside the size the header gives, frames no longer than largestFrame
+// and a largestFrame not far above the largest frame. Returns a message or null.
+const char* CheckFrameIndex(const MovieHeader& header, FrameIndexView index);
+// How many frames from the first are whole in the first availableBytes of the video: a file cut
+// short plays up to the cut.
+uint32_t CompleteFrames(FrameIndexView index, uint32_t frameCount, uint64_t availableBytes);
 
 // The busiest window of one second (in whole frames) of the raw index entries.
 struct PeakRate {
@@ -110,11 +118,13 @@ struct TrackPacket {
 const char* WalkFrame(const uint8_t* frame, uint32_t frameLength, uint32_t trackCount,
                       TrackPacket* packets, TrackPacket* video);
 
-// Every check above on a complete video image in memory; on success fills what it found.
+// Every check above on a video image in memory (the header, tables and index must be whole, the
+// frames may be cut short); on success fills what it found.
 struct MovieImage {
   MovieHeader header;
   const uint8_t* trackTables;  // TrackBufferSizes, TrackFormats, TrackIds, 4 x trackCount each
   FrameIndexView index;
+  uint32_t completeFrames;  // below frameCount when the image ends early
 };
 const char* CheckMovieImage(const uint8_t* data, size_t size, MovieImage* image);
 uint32_t TrackTableEntry(const MovieImage& image, uint32_t table, uint32_t track);

@@ -211,7 +211,9 @@ uint32_t BackgroundStep(InputService* service) {
     service->reading = 1;
     const uint32_t got = ReadFile(service->handle, service->ringWrite, kReadStep);
     service->reading = 0;
-    if (got < kReadStep) service->failed = 1;
+    // The file ends before the video does: read-ahead stops at the cut, and only a frame that
+    // needs bytes beyond it fails, when it is read.
+    if (got < kReadStep) service->totalSize = service->filePosition + got;
     service->bytesRead += got;
     service->filePosition += got;
     service->ringWrite += got;

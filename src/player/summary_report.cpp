@@ -33,10 +33,6 @@ std::string Count(uint32_t value, const char* unit, const char* after = "") {
   return std::to_string(value) + " " + unit + (value == 1 ? "" : "s") + after;
 }
 
-int I(uint32_t value) {
-  return static_cast<int>(value);
-}
-
 }  // namespace
 
 std::string TimeText(uint32_t m) {
@@ -56,35 +52,34 @@ std::string FormatSummaryReport(const PlaybackSummary& s, const char* blitStyleN
       s.playbackTime ? Tenths(uint64_t{s.framesPlayed} * 10000 / s.playbackTime) : Tenths(0);
   std::string secondLine;
   if (s.framesPlayed > 1) {
-    secondLine = "Second slowest frame: " + std::to_string(I(s.secondSlowestFrame)) + " (" +
+    secondLine = "Second slowest frame: " + std::to_string(s.secondSlowestFrame) + " (" +
                  FramesPerSecond(s.secondSlowestTime) + " frames/sec)\n";
   }
   char report[kReportBytes];
   std::snprintf(
       report, sizeof(report),
-      "Video: %i x %i at %s frames/sec\nTotal frames: %i\n\nTotal frames played: %i\nFrame rate "
-      "played: %s\nFrame rate obtained: %s frames/sec\nSkipped frames: %i\nSkipped blits: "
-      "%i\nSound skips: %i\n\nPercentage spent decompressing video: %s\nPercentage spent "
+      "Video: %u x %u at %s frames/sec\nTotal frames: %u\n\nTotal frames played: %u\nFrame rate "
+      "played: %s\nFrame rate obtained: %s frames/sec\nSkipped frames: %u\nSkipped blits: "
+      "%u\nSound skips: %u\n\nPercentage spent decompressing video: %s\nPercentage spent "
       "decompressing audio: %s\nPercentage spent blitting: %s\nPercentage spent reading: "
       "%s\nPercentage spent reading while idle: %s\nPercentage spent reading in background: "
-      "%s\nSpeed of playback device: %i bytes/sec\n\nTotal playback time: %s\nTotal open time: "
-      "%s\nSlowest frame: %i (%s frames/sec)\n%s\nAverage data rate: %i\nAverage frame size: "
-      "%i\nPeak data rate: %i bytes/sec (frame: %i)\n\nTotal memory used: %i\nTotal input "
-      "memory: %i\nHighest input memory used: %i\n\nBlitting style: %s\nVideo mode: %i x %i at "
+      "%s\nSpeed of playback device: %u bytes/sec\n\nTotal playback time: %s\nTotal open time: "
+      "%s\nSlowest frame: %u (%s frames/sec)\n%s\nAverage data rate: %u\nAverage frame size: "
+      "%u\nPeak data rate: %u bytes/sec (frame: %u)\n\nTotal memory used: %u\nTotal input "
+      "memory: %u\nHighest input memory used: %u\n\nBlitting style: %s\nVideo mode: %i x %i at "
       "%i bits\n",
-      I(s.width), I(s.height), RateText(s.fileRateNumerator, s.fileRateDenominator).c_str(),
-      I(s.frameCount), I(s.framesPlayed), playedRate.c_str(), obtainedRate.c_str(),
-      I(s.skippedFrames), I(s.skippedBlits), I(s.soundSkips),
-      Percentage(s.videoTime, s.playbackTime).c_str(),
+      s.width, s.height, RateText(s.fileRateNumerator, s.fileRateDenominator).c_str(), s.frameCount,
+      s.framesPlayed, playedRate.c_str(), obtainedRate.c_str(), s.skippedFrames, s.skippedBlits,
+      s.soundSkips, Percentage(s.videoTime, s.playbackTime).c_str(),
       Percentage(s.audioTime, s.playbackTime).c_str(),
       Percentage(s.blitTime, s.playbackTime).c_str(),
       Percentage(s.readTime, s.playbackTime).c_str(),
       Percentage(s.idleReadTime, s.playbackTime).c_str(),
-      Percentage(s.backgroundReadTime, s.playbackTime).c_str(), I(s.deviceSpeed),
-      TimeText(s.playbackTime).c_str(), TimeText(s.openTime).c_str(), I(s.slowestFrame),
-      FramesPerSecond(s.slowestTime).c_str(), secondLine.c_str(), I(s.averageDataRate),
-      I(s.averageFrameSize), I(s.peakDataRate), I(s.peakDataFrame), I(s.memoryUsed),
-      I(s.inputMemory), I(s.highestInputMemory), blitStyleName, mode.width, mode.height, mode.bits);
+      Percentage(s.backgroundReadTime, s.playbackTime).c_str(), s.deviceSpeed,
+      TimeText(s.playbackTime).c_str(), TimeText(s.openTime).c_str(), s.slowestFrame,
+      FramesPerSecond(s.slowestTime).c_str(), secondLine.c_str(), s.averageDataRate,
+      s.averageFrameSize, s.peakDataRate, s.peakDataFrame, s.memoryUsed, s.inputMemory,
+      s.highestInputMemory, blitStyleName, mode.width, mode.height, mode.bits);
   return report;
 }
 

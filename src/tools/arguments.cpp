@@ -60,7 +60,8 @@ std::string ReadOption(const std::vector<std::string>& arguments, size_t* i,
   }
   if (spec->value != nullptr && !valueAttached) {
     if (*i + 1 == arguments.size()) {
-      return std::string(spec->letter != 0 && argument[1] != '-' ? argument : "--" + std::string(spec->name)) +
+      return std::string(spec->letter != 0 && argument[1] != '-' ? argument
+                                                                 : "--" + std::string(spec->name)) +
              " needs " + spec->value;
     }
     value = arguments[++*i];
@@ -107,6 +108,12 @@ bool PrintOutput(const std::string& text) {
   }
   std::fprintf(stderr, "vexa: cannot write to standard output (%s)\n", std::strerror(errno));
   return false;
+}
+
+int UsageError(const Command& command, const std::string& message) {
+  std::fprintf(stderr, "vexa %s: %s\nRun 'vexa %s --help' for usage.\n", command.name,
+               message.c_str(), command.name);
+  return 2;
 }
 
 }  // namespace vexa::tools

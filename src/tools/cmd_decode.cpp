@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/audio_packet.h"
+#include "encoder/audio_encoder.h"
 #include "format/movie_file.h"
 #include "format/movie_flags.h"
 #include "media/output_file.h"
@@ -35,13 +36,15 @@ struct DecodedMovie {
 
 // One frame as decoded: its number (from 1), whether it is in the range asked for (the frames
 // before it are read only for the sound decoder's sake), the current picture and alpha plane,
-// and the frame's sound-track packets (null when they run past the frame).
+// and the frame's sound-track packets (null when they run past the frame). An output that finds
+// the frame's sound damaged sets soundDamaged.
 struct DecodedFrame {
   uint32_t number;
   bool inRange;
   const uint8_t* picture;
   const uint8_t* alpha;
   const std::vector<TrackPacket>* tracks;
+  bool* soundDamaged;
 };
 
 // Settings that options other than the outputs give.
@@ -134,7 +137,13 @@ class WavOutput : public DecodeOutput {
       return false;
     }
     rate_ = format & TRACK_RATE;
+    if (rate_ == 0) {
+      *error = "sound track " + std::to_string(track_) + " has a sample rate of 0";
+      return false;
+    }
     channels_ = (format & TRACK_STEREO) ? 2 : 1;
+    rateNumerator_ = image.header.rateNumerator;
+    rateDenominator_ = image.header.rateDenominator;
     decoder_ = CreateAudioDecoder(rate_, channels_, (format & TRACK_RDFT) ? 0 : 1);
     if (decoder_ == nullptr) {
       *error = "cannot decode sound track " + std::to_string(track_);
@@ -143,19 +152,27 @@ class WavOutput : public DecodeOutput {
     return true;
   }
   bool Frame(const DecodedFrame& frame, std::string*) override {
-    if (frame.tracks == nullptr) return true;
-    const TrackPacket& packet = (*frame.tracks)[track_];
-    if (packet.length == 0) return true;
-    // Every packet goes through the decoder, which carries state from one to the next; only the
-    // range's sound is kept.
+    bool sound = false;
     const size_t before = pcm_.size();
-    DecodeAudioPacket(
-        decoder_, packet.data, packet.length,
-        [](void* context, const uint8_t* bytes, uint32_t count) {
-          auto* pcm = static_cast<std::vector<uint8_t>*>(context);
-          pcm->insert(pcm->end(), bytes, bytes + count);
-        },
-        &pcm_);
+    if (frame.tracks != nullptr) {
+      const TrackPacket& packet = (*frame.tracks)[track_];
+      if (packet.length == 0) return true;
+      // Every packet goes through the decoder, which carries state from one to the next; only
+      // the range's sound is kept.
+      DecodeAudioPacket(
+          decoder_, packet.data, packet.length,
+          [](void* context, const uint8_t* bytes, uint32_t count) {
+            auto* pcm = static_cast<std::vector<uint8_t>*>(context);
+            pcm->insert(pcm->end(), bytes, bytes + count);
+          },
+          &pcm_, &sound);
+    }
+    if (!sound) {
+      // The frame's own span as silence keeps the sound after it in step with the pictures.
+      pcm_.resize(before);
+      pcm_.resize(before + SpanBytes(frame.number - 1), 0);
+      if (frame.inRange) *frame.soundDamaged = true;
+    }
     if (!frame.inRange) pcm_.resize(before);
     return true;
   }
@@ -173,10 +190,23 @@ class WavOutput : public DecodeOutput {
   }
 
  private:
+  // Bytes of 16-bit sound in frame j's time span, at most kMostSpanBytes.
+  uint64_t SpanBytes(uint32_t j) const {
+    const uint64_t frames =
+        SoundFrameOfVideoFrame(uint64_t{j} + 1, rate_, rateNumerator_, rateDenominator_) -
+        SoundFrameOfVideoFrame(j, rate_, rateNumerator_, rateDenominator_);
+    return std::min<uint64_t>(frames, kMostSpanBytes / 4) * 2 * channels_;
+  }
+
+  // Far more than a real frame's span (six seconds of 44100 Hz stereo), so that a damaged
+  // frame rate cannot make a damaged packet's silence fill the disk.
+  static constexpr uint64_t kMostSpanBytes = 1 << 20;
+
   FILE* file_;
   DecodeSettings settings_;
   uint32_t track_ = 0;
   uint32_t rate_ = 0, channels_ = 0;
+  uint32_t rateNumerator_ = 0, rateDenominator_ = 0;
   AudioDecoder* decoder_ = nullptr;
   std::vector<uint8_t> pcm_;  // little-endian 16-bit samples
 };
@@ -204,6 +234,9 @@ const OptionOutput kOutputOptions[] = {
      0, 0, nullptr},
 };
 
+// The largest picture the command decodes.
+constexpr uint64_t kLargestDecodeBytes = uint64_t{1} << 30;
+
 int Fail(const std::string& path, const std::string& message) {
   std::fprintf(stderr, "vexa decode: %s: %s\n", path.c_str(), message.c_str());
   return 1;
@@ -212,8 +245,8 @@ int Fail(const std::string& path, const std::string& message) {
 enum DecodeOption : int { kY4m, kAlpha, kWav, kTrack, kTrackId };
 
 constexpr OptionSpec kDecodeOptions[] = {
-    {kY4m, "y4m", 0, "a file name"},   {kAlpha, "alpha", 0, "a file name"},
-    {kWav, "wav", 0, "a file name"},   {kTrack, "track", 0, "a number"},
+    {kY4m, "y4m", 0, "a file name"},       {kAlpha, "alpha", 0, "a file name"},
+    {kWav, "wav", 0, "a file name"},       {kTrack, "track", 0, "a number"},
     {kTrackId, "track-id", 0, "a number"}, VEXA_SHARED_OPTIONS};
 
 // An output the command line asks for.
@@ -287,6 +320,10 @@ int RunDecode(const std::vector<std::string>& arguments) {
   if (const std::string outside = CheckRange(range, header.frameCount); !outside.empty()) {
     return Fail(path, outside);
   }
+  // Checked before any size is worked out from it, so that nothing large is allocated.
+  if (PictureBytes(header.width, header.height) > kLargestDecodeBytes) {
+    return Fail(path, "the picture is too large");
+  }
   const PlaneSizes sizes = ComputePlaneSizes(header.width, header.height);
   DecodedMovie movie{
       &image, ComputePlaneSetLayout(header.width, header.height, sizes.lumaWidth, sizes.lumaHeight),
@@ -298,7 +335,6 @@ int RunDecode(const std::vector<std::string>& arguments) {
     }
     movie.movieFlags |= r.option->movieFlags;
   }
-  if (movie.layout.bytes > uint64_t{1} << 30) return Fail(path, "the picture is too large");
 
   std::vector<OutputFile> files(requested.size());
   std::vector<std::unique_ptr<DecodeOutput>> outputs;
@@ -325,12 +361,14 @@ int RunDecode(const std::vector<std::string>& arguments) {
   int current = 0;
   uint32_t damaged = 0;
   Progress progress(end - range.start, quiet);
-  for (uint32_t i = 0; i + 1 < end; ++i) {
+  // A file cut short is decoded up to the cut.
+  for (uint32_t i = 0; i + 1 < end && i < image.completeFrames; ++i) {
     const uint32_t start = image.index.Offset(i);
     TrackPacket video;
     const bool walked = WalkFrame(file.data() + start, image.index.Offset(i + 1) - start,
                                   header.trackCount, tracks.data(), &video) == nullptr;
     const bool inRange = range.Contains(i + 1);
+    bool videoDamaged = false;
     if (i >= key) {
       bool clean = walked;
       if (clean) {  // else the frame keeps the last picture
@@ -343,17 +381,28 @@ int RunDecode(const std::vector<std::string>& arguments) {
                                  bundles.buffers(), movie.movieFlags, header.videoFlags);
         current = spare;
       }
-      if (!clean && inRange) {
-        ++damaged;
-        progress.Say("vexa decode: frame " + std::to_string(i + 1) + " is damaged");
-      }
+      videoDamaged = !clean;
     }
-    const DecodedFrame frame{i + 1, inRange, pictures[current].data(), alphas[current].data(),
-                             walked ? &tracks : nullptr};
+    bool soundDamaged = false;
+    const DecodedFrame frame{i + 1,
+                             inRange,
+                             pictures[current].data(),
+                             alphas[current].data(),
+                             walked ? &tracks : nullptr,
+                             &soundDamaged};
     for (size_t o = 0; o < outputs.size(); ++o) {
       if (!outputs[o]->Frame(frame, &error)) return Fail(requested[o].path, error);
     }
+    if ((videoDamaged || soundDamaged) && inRange) {
+      ++damaged;
+      progress.Say("vexa decode: frame " + std::to_string(i + 1) + " is damaged");
+    }
     if (inRange) progress.Update(i + 2 - range.start);
+  }
+  if (image.completeFrames + 1 < end) {
+    ++damaged;
+    progress.Say("vexa decode: stopped at frame " + std::to_string(image.completeFrames + 1) +
+                 ": the file ends early");
   }
   for (size_t o = 0; o < outputs.size(); ++o) {
     if (!outputs[o]->End(&error)) return Fail(requested[o].path, error);
@@ -396,10 +445,11 @@ const Command kDecodeCommand = {
     "  -q, --quiet        no progress bar\n\n"
     "'-' writes to standard output. Each output file appears only once it is complete, and an\n"
     "output may not be the input file. A damaged frame is reported on standard error with its\n"
-    "number and decoding goes on to the end. With --pixels or --png a damaged frame shows\n"
-    "what could be decoded, as in the player, and is not reported.\n\n"
-    "Exit codes: 0 every frame decoded cleanly, 3 some frames were damaged, 1 the file cannot be\n"
-    "read or is not a valid Vexa video (or an output cannot be written), 2 usage.\n",
+    "number and decoding goes on to the end; damaged sound is written as silence of the\n"
+    "frame's span. With --pixels or --png a damaged frame shows what could be decoded, as in\n"
+    "the player. A file that ends early is decoded up to the first frame it cuts.\n\n"
+    "Exit codes: 0 every frame decoded cleanly, 3 some frames were damaged or missing, 1 the\n"
+    "file cannot be read or is not a valid Vexa video (or an output cannot be written), 2 usage.\n",
     RunDecode};
 
 }  // namespace vexa::tools

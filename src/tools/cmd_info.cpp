@@ -103,6 +103,7 @@ std::string Json(const MovieFacts& f) {
       .Member("peakFrame", PeakFrame(f))
       .Member("allKeyFrames", f.keyFrames == h.frameCount)
       .Member("keyFrames", f.keyFrames)
+      .Member("completeFrames", f.image.completeFrames)
       .Key("durationSeconds")
       .Real(DurationSeconds(h))
       .EndObject();
@@ -117,6 +118,9 @@ void PrintText(const MovieFacts& f) {
               static_cast<unsigned long long>(f.fileSize));
   std::printf("  frames:        %u (index describes %u), largest %u bytes\n", h.frameCount,
               h.indexFrames, h.largestFrame);
+  if (f.image.completeFrames < h.frameCount) {
+    std::printf("  complete:      %u frames; the file ends early\n", f.image.completeFrames);
+  }
   std::printf("  key frames:    %u%s\n", f.keyFrames,
               f.keyFrames == h.frameCount ? " (every frame)" : "");
   std::printf("  picture:       %u x %u, planes %u x %u luma, %u x %u chroma\n", h.width, h.height,
@@ -127,8 +131,7 @@ void PrintText(const MovieFacts& f) {
   std::printf("  duration:      %.3f seconds\n", DurationSeconds(h));
   std::printf("  video flags:   0x%08x%s%s, display option %u\n", h.videoFlags,
               (h.videoFlags & VIDEO_GRAYSCALE) ? ", grayscale" : "",
-              (h.videoFlags & VIDEO_ALPHA) ? ", alpha" : "",
-              DisplayOption(h));
+              (h.videoFlags & VIDEO_ALPHA) ? ", alpha" : "", DisplayOption(h));
   std::printf("  peak rate:     %u bytes per second, from frame %u\n", f.peak.rate, PeakFrame(f));
   std::printf("  sound tracks:  %u\n", h.trackCount);
   for (uint32_t t = 0; t < h.trackCount; ++t) {
@@ -140,18 +143,24 @@ void PrintText(const MovieFacts& f) {
   }
 }
 
-// Prints what one file holds; false (with the reason on standard error) when it cannot be read.
-bool Inspect(const std::string& path, bool json) {
+// Prints what one file holds. Returns 0, 1 when it cannot be read or is not a video (the reason
+// on standard error), or 3 when it ends early.
+int Inspect(const std::string& path, bool json) {
   MappedFile file;
   std::string error;
   MovieImage image;
   if (!file.Open(path, &error)) {
     std::fprintf(stderr, "vexa info: %s: %s\n", path.c_str(), error.c_str());
-    return false;
+    return 1;
   }
   if (const char* message = CheckMovieImage(file.data(), file.size(), &image)) {
     std::fprintf(stderr, "vexa info: %s: %s\n", path.c_str(), message);
-    return false;
+    return 1;
+  }
+  // Plane sizes of a larger picture cannot be described, and no player could hold it.
+  if (PictureBytes(image.header.width, image.header.height) > kLargestPictureBytes) {
+    std::fprintf(stderr, "vexa info: %s: the picture is too large\n", path.c_str());
+    return 1;
   }
   const MovieFacts facts = Derive(path, file.size(), image);
   if (json) {
@@ -159,7 +168,12 @@ bool Inspect(const std::string& path, bool json) {
   } else {
     PrintText(facts);
   }
-  return true;
+  if (image.completeFrames < image.header.frameCount) {
+    std::fprintf(stderr, "vexa info: %s: stopped at frame %u: the file ends early\n", path.c_str(),
+                 image.completeFrames + 1);
+    return 3;
+  }
+  return 0;
 }
 
 int RunInfo(const std::vector<std::string>& arguments) {
@@ -170,12 +184,13 @@ int RunInfo(const std::vector<std::string>& arguments) {
   }
   const bool json = !given.options.empty();
   if (given.operands.empty()) return UsageError(kInfoCommand, "no file given");
-  bool allRead = true;
+  int result = 0;
   for (size_t i = 0; i < given.operands.size(); ++i) {
     if (i > 0 && !json) std::fputc('\n', stdout);
-    allRead = Inspect(given.operands[i], json) && allRead;
+    const int code = Inspect(given.operands[i], json);
+    if (code == 1 || result == 0) result = code == 0 ? result : code;
   }
-  return allRead ? 0 : 1;
+  return result;
 }
 
 }  // namespace
@@ -189,7 +204,9 @@ const Command kInfoCommand = {
     "  --json   print one JSON object a line instead of text: the raw fields and their\n"
     "           meaning (grayscale, alpha, displayOption, revision, each track's rate,\n"
     "           channels, bits and variant), durationSeconds and fileSize\n\n"
-    "Exit codes: 0 success, 1 a file cannot be read or is not a valid Vexa video, 2 usage.\n",
+    "A file that ends early is shown with the number of frames it holds whole.\n\n"
+    "Exit codes: 0 success, 3 a file ends early, 1 a file cannot be read or is not a valid Vexa\n"
+    "video, 2 usage.\n",
     RunInfo};
 
 }  // namespace vexa::tools

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "engine/copy_frame.h"
 #include "engine/frame_cycle.h"
 #include "engine/movie_open.h"
@@ -44,15 +45,12 @@ enum RunOption : int {
   kBuffer
 };
 
-constexpr OptionSpec kRunOptions[] = {{kPreload, "preload", 0, nullptr},
-                                      {kNoReadThread, "no-read-thread", 0, nullptr},
-                                      {kNeverSkip, "never-skip", 0, nullptr},
-                                      {kFast, "fast", 0, nullptr},
-                                      {kSummary, "summary", 0, nullptr},
-                                      {kTrackId, "track-id", 0, "a number"},
-                                      {kLoop, "loop", 0, "a number"},
-                                      {kReadSpeed, "read-speed", 0, "a number"},
-                                      {kBuffer, "buffer", 0, "a number"}};
+constexpr OptionSpec kRunOptions[] = {
+    {kPreload, "preload", 0, nullptr},      {kNoReadThread, "no-read-thread", 0, nullptr},
+    {kNeverSkip, "never-skip", 0, nullptr}, {kFast, "fast", 0, nullptr},
+    {kSummary, "summary", 0, nullptr},      {kTrackId, "track-id", 0, "a number"},
+    {kLoop, "loop", 0, "a number"},         {kReadSpeed, "read-speed", 0, "a number"},
+    {kBuffer, "buffer", 0, "a number"}};
 
 // Reads the arguments into settings and the next-open settings; returns an exit code, or -1 to
 // run.
@@ -109,18 +107,39 @@ int ParseRun(const std::vector<std::string>& arguments, RunSettings* run) {
 }
 
 // The player's cycle without a window: wait, decode, copy, work out the rectangles, advance.
-void Play(Movie* movie, uint32_t loops) {
+// Damaged frames are reported as they come; a frame whose bytes are missing stops the run.
+// Returns the exit code.
+int Play(Movie* movie, uint32_t loops, const std::string& path) {
   platform::Clock& clock = *platform::GetPlatform().clock;
-  std::vector<uint8_t> buffer(size_t{movie->width} * movie->height * 4);
+  const uint64_t bufferBytes = uint64_t{movie->width} * movie->height * 4;
+  struct Buffer {
+    void* block;
+    ~Buffer() { MemFree(block); }
+  } buffer{bufferBytes > 0xFFFFFFF0u ? nullptr : MemAlloc(static_cast<uint32_t>(bufferBytes))};
+  if (buffer.block == nullptr) {
+    std::fprintf(stderr, "vexa run: %s: Out of memory.\n", path.c_str());
+    return 1;
+  }
   const auto pitch = static_cast<int32_t>(movie->width * 4);
   const uint64_t frames = uint64_t{movie->frameCount} * loops;
+  bool damaged = false;
   for (uint64_t played = 0; loops == 0 || played < frames; ++played) {
     while (ShouldWait(movie)) clock.Sleep(1);
-    DecodeFrame(movie);
-    CopyFrameToBuffer(movie, buffer.data(), pitch, movie->height, 0, 0, kCopyFormat);
+    if (DecodeFrame(movie) != 0) {
+      std::fprintf(stderr, "vexa run: stopped at frame %u: the file ends early\n",
+                   movie->currentFrame);
+      return 3;
+    }
+    if (movie->frameDamaged != 0 && played < movie->frameCount) {
+      std::fprintf(stderr, "vexa run: frame %u is damaged\n", movie->currentFrame);
+      damaged = true;
+    }
+    CopyFrameToBuffer(movie, static_cast<uint8_t*>(buffer.block), pitch, movie->height, 0, 0,
+                      kCopyFormat);
     ComputeChangedRects(movie, 0);
     AdvanceFrame(movie);
   }
+  return damaged ? 3 : 0;
 }
 
 int RunRun(const std::vector<std::string>& arguments) {
@@ -139,19 +158,18 @@ int RunRun(const std::vector<std::string>& arguments) {
   }
   // The player plays a missing track as silence; asked for by name here, it is a mistake.
   if (run.trackGiven && movie->playedTrackCount == 0) {
-    std::fprintf(stderr, "vexa run: %s: no sound track has id %u\n", run.path.c_str(),
-                 run.trackId);
+    std::fprintf(stderr, "vexa run: %s: no sound track has id %u\n", run.path.c_str(), run.trackId);
     CloseMovie(movie);
     return 1;
   }
-  Play(movie, run.loops);
-  if (run.summary) {
+  const int code = Play(movie, run.loops, run.path);
+  if (run.summary && code != 1) {
     PlaybackSummary summary;
     FillSummary(movie, &summary);
     std::fputs(FormatSummaryReport(summary, "None", {0, 0, 0}).c_str(), stdout);
   }
   CloseMovie(movie);
-  return 0;
+  return code;
 }
 
 }  // namespace
@@ -172,7 +190,10 @@ const Command kRunCommand = {
     "  --buffer BYTES      the read-ahead buffer size\n"
     "  --no-read-thread    read only between frames, without the reading thread\n"
     "  --never-skip        copy every frame, even when late\n\n"
-    "Exit codes: 0 played, 1 the file cannot be opened or has no track ID, 2 usage.\n",
+    "A damaged frame is reported on standard error with its number and playing goes on; a\n"
+    "frame whose bytes are missing (the file ends early) stops the run there.\n\n"
+    "Exit codes: 0 played cleanly, 3 some frames were damaged or missing, 1 the file cannot be\n"
+    "opened (or there is not enough memory) or has no track ID, 2 usage.\n",
     RunRun};
 
 }  // namespace vexa::tools

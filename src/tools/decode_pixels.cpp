@@ -25,6 +25,8 @@ namespace vexa::tools {
 namespace {
 
 constexpr uint32_t kLastRgbCode = 12;
+// The largest buffer of converted pixels the command writes.
+constexpr uint64_t kLargestPixelBytes = uint64_t{1} << 30;
 
 struct PixelSettings {
   std::string path;
@@ -67,8 +69,7 @@ constexpr OptionSpec kPixelOptions[] = {{kPixels, "pixels", 0, "a code from 1 to
 
 int Parse(const std::vector<std::string>& arguments, PixelSettings* s) {
   Arguments given;
-  if (const int code = ReadArguments(kDecodeCommand, arguments, kPixelOptions, &given);
-      code >= 0) {
+  if (const int code = ReadArguments(kDecodeCommand, arguments, kPixelOptions, &given); code >= 0) {
     return code;
   }
   bool codeGiven = false;
@@ -199,9 +200,8 @@ bool WriteFramePng(const PixelSettings& s, const Movie& movie, const PixelBuffer
     *error = name + " is the input file";
     return false;
   }
-  return WritePng(name, rows.data(), movie.width, movie.height,
-                  int64_t{movie.width} * channels, withAlpha ? PngPixels::kRgba : PngPixels::kRgb,
-                  error);
+  return WritePng(name, rows.data(), movie.width, movie.height, int64_t{movie.width} * channels,
+                  withAlpha ? PngPixels::kRgba : PngPixels::kRgb, error);
 }
 
 int Fail(const std::string& path, const std::string& message) {
@@ -250,12 +250,21 @@ int RunPixelDecode(const std::vector<std::string>& arguments) {
   }
   const uint32_t flags =
       MOVIE_SOURCE_MEMORY | (s.alpha ? MOVIE_ALPHA : 0) | s.mode << MOVIE_DISPLAY_OPTION_SHIFT;
+  // The buffer's size, checked before the open allocates the pictures.
+  const MovieOutputSize output = OutputSizeOf(image.header, flags);
+  if (PictureBytes(image.header.width, image.header.height) > kLargestPixelBytes ||
+      output.width * output.height > kLargestPixelBytes) {
+    return Fail(s.path, "the picture is too large");
+  }
+  Movie sized;
+  sized.width = static_cast<uint32_t>(output.width);
+  sized.height = static_cast<uint32_t>(output.height);
+  PixelBufferLayout layout;
+  PixelBufferLayoutFor(sized, s.code, &layout);
+  if (layout.bytes > kLargestPixelBytes) return Fail(s.path, "the picture is too large");
   const OpenedMovie opened{OpenMovie(file.data(), flags)};
   Movie* movie = opened.movie;
   if (movie == nullptr) return Fail(s.path, GetOpenError());
-  PixelBufferLayout layout;
-  PixelBufferLayoutFor(*movie, s.code, &layout);
-  if (layout.bytes > size_t{1} << 30) return Fail(s.path, "the picture is too large");
 
   if (const std::string outside = CheckRange(s.range, movie->frameCount); !outside.empty()) {
     return Fail(s.path, outside);
@@ -266,8 +275,20 @@ int RunPixelDecode(const std::vector<std::string>& arguments) {
   // Only changed blocks are converted, so every frame before the range is converted too.
   const uint32_t end = s.range.End(movie->frameCount);
   Progress progress(end - s.range.start, s.quiet);
+  bool damaged = false;
   for (uint32_t frame = 1; frame < end; ++frame) {
+    // A file cut short plays up to the cut; the frames after it are never loaded.
+    if (frame > image.completeFrames) {
+      progress.Say("vexa decode: stopped at frame " + std::to_string(frame) +
+                   ": the file ends early");
+      damaged = true;
+      break;
+    }
     DecodeFrame(movie);
+    if (movie->frameDamaged != 0 && s.range.Contains(frame)) {
+      progress.Say("vexa decode: frame " + std::to_string(frame) + " is damaged");
+      damaged = true;
+    }
     ConvertFrameToPixels(*movie, buffer.data(), layout, s.code | s.copyFlags);
     if (s.range.Contains(frame)) {
       if (out.file() != nullptr &&
@@ -280,10 +301,10 @@ int RunPixelDecode(const std::vector<std::string>& arguments) {
       }
       progress.Update(frame + 1 - s.range.start);
     }
-    AdvanceFrame(movie);
+    if (frame < image.completeFrames) AdvanceFrame(movie);
   }
   if (out.file() != nullptr && !out.Commit(&error)) return Fail(s.out, error);
-  return 0;
+  return damaged ? 3 : 0;
 }
 
 }  // namespace vexa::tools

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace vexa::tools {
 
 namespace {
 
-const Command* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kEncodeCommand,
-                                    &kOptionsCommand, &kRunCommand, &kEmbedCommand};
+const Command* const kCommands[] = {&kInfoCommand,    &kDecodeCommand, &kEncodeCommand,
+                                    &kOptionsCommand, &kRunCommand,    &kEmbedCommand};
 
 std::string Overview() {
   std::string text =
@@ -36,7 +37,7 @@ int Run(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "--version") {
     return PrintOutput("vexa " + std::string(kVersionText) + " (built " + BuildDate() + ")\n") ? 0
-                                                                                              : 1;
+                                                                                               : 1;
   }
   if (name == "--help" || name == "-h" || name == "help") {
     if (argc > 2) {
@@ -47,19 +48,21 @@ int Run(int argc, char** argv) {
     return PrintOutput(Overview()) ? 0 : 1;
   }
   for (const Command* command : kCommands) {
-    if (name == command->name) return command->run(std::vector<std::string>(argv + 2, argv + argc));
+    if (name != command->name) continue;
+    // The commands' own buffers follow a file's numbers; running out of memory for them is a
+    // failure like any other.
+    try {
+      return command->run(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "vexa %s: Out of memory.\n", command->name);
+      return 1;
+    }
   }
   std::fprintf(stderr, "vexa: '%s' is not a command.\n\n%s", name.c_str(), Overview().c_str());
   return 2;
 }
 
 }  // namespace
-
-int UsageError(const Command& command, const std::string& message) {
-  std::fprintf(stderr, "vexa %s: %s\nRun 'vexa %s --help' for usage.\n", command.name,
-               message.c_str(), command.name);
-  return 2;
-}
 
 }  // namespace vexa::tools
 

@@ -81,6 +81,33 @@ TEST_F(AudioPacket, ATrackWithoutADecoderDeliversNothing) {
   EXPECT_TRUE(delivered.pieces.empty());
 }
 
+// A packet is whole when its blocks give its count and end with it; anything else is damage.
+TEST_F(AudioPacket, TellsWholePacketsFromDamagedOnes) {
+  std::vector<uint8_t> cut = Packet(2 * 1920, Blocks({500, 600}));
+  cut.resize(cut.size() - 4);  // the last block's fields run past the packet
+  const struct {
+    const char* what;
+    std::vector<uint8_t> packet;
+    bool sound;
+  } cases[] = {
+      {"count ends in the last block", Packet(1920 + 100, Blocks({500, 600})), true},
+      {"count fills the last block", Packet(2 * 1920, Blocks({500, 600})), true},
+      {"no sound at all", Packet(0, {}), true},
+      {"count 0 with blocks", Packet(0, Blocks({500})), false},
+      {"count beyond the blocks", Packet(0xFFFFFFFF, Blocks({500})), false},
+      {"blocks left after the count", Packet(1920, Blocks({500, 600})), false},
+      {"fields past the packet", cut, false},
+      {"no whole count field", {0x80, 0x07, 0}, false},
+  };
+  for (const auto& c : cases) {
+    bool sound = !c.sound;
+    Delivered delivered;
+    DecodeAudioPacket(decoder, c.packet.data(), static_cast<uint32_t>(c.packet.size()),
+                      &Delivered::Sink, &delivered, &sound);
+    EXPECT_EQ(sound, c.sound) << c.what;
+  }
+}
+
 TEST_F(AudioPacket, AnOddCountHandsOnTheOddByte) {
   const Delivered delivered = Decode(Packet(3, Blocks({500})));
   EXPECT_EQ(delivered.pieces, (std::vector<uint32_t>{3}));

@@ -103,6 +103,30 @@ TEST_F(MovieOpen, PreloadAskedOrAutomatic) {
   EXPECT_EQ(PlayAll(streamed), ExpectedLumas(40));
 }
 
+// A file cut inside frame 31 of 40 shows the 30 whole frames and halts at the cut, however it
+// is read: a read-ahead past the cut no longer halts the frames before it.
+TEST_F(MovieOpen, AFileCutShortPlaysUpToTheCut) {
+  const std::vector<uint8_t> whole = BuildEngineMovie({.frames = 40, .padding = 3000});
+  MovieImage image;
+  ASSERT_EQ(CheckMovieImage(whole.data(), whole.size(), &image), nullptr);
+  const uint32_t cut = image.index.Offset(30) + 100;
+  const TempFile file(std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
+  for (const uint32_t flags : {0u, MOVIE_NO_READ_THREAD, MOVIE_PRELOAD}) {
+    SCOPED_TRACE(flags);
+    Movie* movie = Open(file.path(), flags);
+    ASSERT_NE(movie, nullptr) << GetOpenError();
+    std::vector<uint8_t> shown;
+    while (DecodeFrame(movie) == 0 && shown.size() < 40) {
+      shown.push_back(movie->pictureBuffers[movie->currentPicture][0]);
+      AdvanceFrame(movie);
+    }
+    EXPECT_EQ(shown, ExpectedLumas(30));
+    EXPECT_EQ(movie->currentFrame, 31u);
+    EXPECT_EQ(movie->halted, 1u);
+    Close(movie);
+  }
+}
+
 TEST_F(MovieOpen, BrokenFilesAreRefusedWithTheirReason) {
   const std::vector<uint8_t> good = BuildEngineMovie({.frames = 3});
   struct Case {

@@ -128,6 +128,8 @@ TEST(MovieFile, RefusesBrokenFiles) {
       {"no frames", with(8, 0), "The file doesn't contain any compressed frames yet."},
       {"zero rate numerator", with(28, 0), "The file's frame rate is zero."},
       {"zero rate denominator", with(32, 0), "The file's frame rate is zero."},
+      {"zero width", with(20, 0), "The file's picture size is zero."},
+      {"zero height", with(24, 0), "The file's picture size is zero."},
       {"cut in the tables", cut(50), "The file's frame index is incomplete."},
       {"cut in the index", cut(index + 8), "The file's frame index is incomplete."},
       {"huge track count", with(40, 0x40000000), "The file's frame index is incomplete."},
@@ -138,16 +140,35 @@ TEST(MovieFile, RefusesBrokenFiles) {
        "The file's frame index is out of order."},
       {"entry past the end", with(index + 12, static_cast<uint32_t>(good.size() + 2)),
        "The file's frame index points past the end of the file."},
-      {"truncated frames", cut(good.size() - 10),
-       "The file's frame index points past the end of the file."},
       {"size field short of the index", with(4, static_cast<uint32_t>(good.size() - 20)),
        "The file's frame index points past the end of the file."},
       {"frame above largest", with(12, 20),
        "A frame is larger than the file's largest frame size."},
+      {"largest frame far above the frames", with(12, 0xFFFFFFFF),
+       "The file's largest frame size is far above its frames."},
   };
   for (const auto& c : cases) {
     const char* error = Check(c.image);
     EXPECT_STREQ(error ? error : "(accepted)", c.error) << c.what;
+  }
+}
+
+// A file cut short keeps the frames before the cut; its header, tables and index must be whole.
+TEST(MovieFile, FramesBeforeACutAreComplete) {
+  TestMovie movie;
+  movie.frames = {Frame(30, true), Frame(40), Frame(20)};
+  const std::vector<uint8_t> good = BuildMovieImage(movie);
+  MovieImage image;
+  ASSERT_EQ(Check(good, &image), nullptr);
+  EXPECT_EQ(image.completeFrames, 3u);
+  for (uint32_t frame = 0; frame < 3; ++frame) {
+    const uint32_t start = image.index.Offset(frame), end = image.index.Offset(frame + 1);
+    for (const uint32_t size : {start, start + 1, end - 1}) {
+      const std::vector<uint8_t> cut(good.begin(), good.begin() + size);
+      MovieImage part;
+      ASSERT_EQ(Check(cut, &part), nullptr) << size;
+      EXPECT_EQ(part.completeFrames, frame) << size;
+    }
   }
 }
 
@@ -184,6 +205,14 @@ TEST(MovieFile, PlaneSizes) {
     EXPECT_EQ(s.chromaWidth, c.sizes.chromaWidth) << c.width;
     EXPECT_EQ(s.chromaHeight, c.sizes.chromaHeight) << c.height;
   }
+}
+
+// Sides near 2^32 would wrap the luma plane's side to 0 in 32 bits.
+TEST(MovieFile, PictureBytesDoNotWrap) {
+  EXPECT_EQ(PictureBytes(16, 16), 16u * 16 * 3 / 2);
+  EXPECT_EQ(PictureBytes(200, 150), 208u * 160 + 2 * 104 * 80);
+  EXPECT_EQ(PictureBytes(0xFFFFFFF8, 32), uint64_t{0x80000000} * 16 * 6);
+  EXPECT_GT(PictureBytes(0xFFFFFFFF, 0xFFFFFFFF), kLargestPictureBytes);
 }
 
 TEST(MovieFile, WholeFramesPerSecond) {

@@ -203,9 +203,14 @@ TEST_F(FileReaderTest, ShortReadsHaltReading) {
     Open(file, 4, 20000);
     EXPECT_EQ(Step(), kReadStep);
     EXPECT_EQ(Step(), 10000 - kReadStep);
-    EXPECT_EQ(input_.failed, 1u);
+    // Reading ahead into the cut stops there; what came before it is still delivered.
+    EXPECT_EQ(input_.failed, 0u);
     EXPECT_EQ(Step(), 0u);
-    EXPECT_TRUE(Read(0, 100).empty());
+    EXPECT_EQ(Read(0, 9000), VideoBytes(0, 9000));
+    EXPECT_EQ(input_.failed, 0u);
+    EXPECT_EQ(Read(kContinueReading, 2000), VideoBytes(9000, 1000));
+    EXPECT_EQ(input_.failed, 1u);
+    EXPECT_TRUE(Read(kContinueReading, 10).empty());
     input_.close(&input_);
   }
   {

@@ -87,6 +87,16 @@ TEST(SummaryReport, FastOneFrameAndZeroTime) {
   EXPECT_NE(text.find("Total playback time: 0 milliseconds\n"), std::string::npos);
 }
 
+// Counts above 2^31 are the unsigned numbers they are, not negative ones.
+TEST(SummaryReport, LargeCountsStayUnsigned) {
+  PlaybackSummary s = Sample();
+  s.memoryUsed = 2704196736;
+  s.peakDataRate = 0x80000000;
+  const std::string text = FormatSummaryReport(s, "None", {0, 0, 0});
+  EXPECT_NE(text.find("Total memory used: 2704196736\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Peak data rate: 2147483648 bytes/sec"), std::string::npos) << text;
+}
+
 TEST(SummaryReport, TimeTexts) {
   const struct {
     uint32_t ms;

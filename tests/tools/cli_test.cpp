@@ -64,8 +64,10 @@ TEST_F(CliTest, InfoAsJson) {
 
 TEST_F(CliTest, InfoRefusesBrokenFilesWithTheirMessage) {
   const std::vector<uint8_t> good = SampleMovie();
-  std::vector<uint8_t> noFrames = good;
+  std::vector<uint8_t> noFrames = good, zeroWidth = good, wide = good;
   testing::PutLE32(&noFrames, 8, 0);
+  testing::PutLE32(&zeroWidth, 20, 0);
+  testing::PutLE32(&wide, 20, 0xFFFFFFF8);
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -76,8 +78,8 @@ TEST_F(CliTest, InfoRefusesBrokenFilesWithTheirMessage) {
       {"noframes.vxa", noFrames, "The file doesn't contain any compressed frames yet."},
       {"cut.vxa", std::vector<uint8_t>(good.begin(), good.begin() + 60),
        "The file's frame index is incomplete."},
-      {"short.vxa", std::vector<uint8_t>(good.begin(), good.end() - 3),
-       "The file's frame index points past the end of the file."},
+      {"zero.vxa", zeroWidth, "The file's picture size is zero."},
+      {"wide.vxa", wide, "the picture is too large"},
   };
   for (const auto& c : cases) {
     const auto r = RunVexa({"info", Write(c.name, c.bytes)});
@@ -88,6 +90,13 @@ TEST_F(CliTest, InfoRefusesBrokenFilesWithTheirMessage) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("Error opening file"), std::string::npos);
   EXPECT_EQ(RunVexa({"info", folder_}).exitCode, 1);
+
+  // A file cut short is shown, with the frames it holds whole, and is not a success.
+  const auto cut =
+      RunVexa({"info", Write("short.vxa", std::vector<uint8_t>(good.begin(), good.end() - 3))});
+  EXPECT_EQ(cut.exitCode, 3);
+  EXPECT_NE(cut.err.find("stopped at frame"), std::string::npos) << cut.err;
+  EXPECT_NE(cut.out.find("the file ends early"), std::string::npos) << cut.out;
 }
 
 TEST_F(CliTest, HelpAndUsage) {
