@@ -23,7 +23,7 @@ export VEXA_PLATFORM=sim
 export ASAN_OPTIONS=detect_leaks=1:exitcode=99 UBSAN_OPTIONS=halt_on_error=1:exitcode=98
 limit=${DAMAGE_TIME_LIMIT:-20}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[ -n "${DAMAGE_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 seeds="$root/fuzz/seeds/decode_fuzz"
 
 word() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
@@ -37,13 +37,13 @@ put_byte() { printf "$(printf '\\x%02x' "$3")" | dd of="$1" bs=1 seek="$2" conv=
 # leave the pictures whole), "data" (frame data: may pass undetected), "value" (another valid
 # video may result).
 variant=0
-make() {  # base kind -> prints the new file's path
+new_variant() {  # base kind: copies base into a new variant, whose file is then $f
   variant=$((variant + 1))
   local path="$work/v$variant"
   cp "$1" "$path.vxa"
   echo "$2" >"$path.kind"
   echo "$1" >"$path.base"
-  echo "$path.vxa"
+  f=$path.vxa
 }
 
 for base in "$seeds"/*.vxa; do
@@ -56,45 +56,45 @@ for base in "$seeds"/*.vxa; do
 
   # Cuts at every frame boundary, inside frames, and inside the header, tables and index.
   for ((i = 1; i < frames; ++i)); do
-    f=$(make "$base" must); truncate -s "$(offset "$i")" "$f"
-    f=$(make "$base" must); truncate -s $(($(offset "$i") + 5)) "$f"
+    new_variant "$base" must; truncate -s "$(offset "$i")" "$f"
+    new_variant "$base" must; truncate -s $(($(offset "$i") + 5)) "$f"
   done
-  for cut in 20 $((index + 2)) $((size - 1)); do f=$(make "$base" must); truncate -s "$cut" "$f"; done
+  for cut in 20 $((index + 2)) $((size - 1)); do new_variant "$base" must; truncate -s "$cut" "$f"; done
 
   # Header fields.
   for field in 0 4 8 12 16 20 24 28 32 36 40; do
     kind=must
     case $field in 28 | 32 | 36) kind=value ;; esac
     for value in 0 4294967295 1073741824; do
-      f=$(make "$base" $kind); put_word "$f" "$field" "$value"
+      new_variant "$base" $kind; put_word "$f" "$field" "$value"
     done
   done
 
   # Index entries swapped, past the end, and key-frame bits changed.
   for ((i = 1; i < frames - 1; ++i)); do
-    f=$(make "$base" must)
+    new_variant "$base" must
     a=$(word "$base" $((index + 4 * i))); b=$(word "$base" $((index + 4 * (i + 1))))
     put_word "$f" $((index + 4 * i)) "$b"; put_word "$f" $((index + 4 * (i + 1))) "$a"
   done
   for i in 1 $((frames - 1)) "$frames"; do
-    f=$(make "$base" must); put_word "$f" $((index + 4 * i)) $((size + 2))
+    new_variant "$base" must; put_word "$f" $((index + 4 * i)) $((size + 2))
   done
-  f=$(make "$base" value); put_word "$f" "$index" $(($(word "$base" "$index") ^ 1))
+  new_variant "$base" value; put_word "$f" "$index" $(($(word "$base" "$index") ^ 1))
 
   # Track tables and the sound count of a frame's packet.
   for ((t = 0; t < tracks; ++t)); do
     format=$(word "$base" $((44 + 4 * tracks + 4 * t)))
     for value in 0 4294967295; do
-      f=$(make "$base" value); put_word "$f" $((44 + 4 * t)) "$value"
+      new_variant "$base" value; put_word "$f" $((44 + 4 * t)) "$value"
     done
     for value in 0 $((format & ~65535)) $((format & 0x6FFFFFFF)) 4294967295; do
-      f=$(make "$base" value); put_word "$f" $((44 + 4 * tracks + 4 * t)) "$value"
+      new_variant "$base" value; put_word "$f" $((44 + 4 * tracks + 4 * t)) "$value"
     done
-    f=$(make "$base" value); put_word "$f" $((44 + 8 * tracks + 4 * t)) 77
+    new_variant "$base" value; put_word "$f" $((44 + 8 * tracks + 4 * t)) 77
   done
   if ((tracks > 0)); then
     for value in 0 4294967295 1; do
-      f=$(make "$base" must); put_word "$f" $(($(offset 2) + 4)) "$value"
+      new_variant "$base" must; put_word "$f" $(($(offset 2) + 4)) "$value"
     done
   fi
 
@@ -104,12 +104,12 @@ for base in "$seeds"/*.vxa; do
   for ((k = 0; k < 16; ++k)); do
     at=$((first + (RANDOM * 32768 + RANDOM) % (size - first)))
     old=$(od -An -tu1 -j "$at" -N1 "$base" | tr -d ' ')
-    f=$(make "$base" data); put_byte "$f" "$at" $((old ^ (1 << (RANDOM % 8))))
+    new_variant "$base" data; put_byte "$f" "$at" $((old ^ (1 << (RANDOM % 8))))
   done
   for fill in 0 255 90; do
     for ((k = 0; k < 3; ++k)); do
       at=$((first + (RANDOM * 32768 + RANDOM) % (size - first)))
-      f=$(make "$base" data)
+      new_variant "$base" data
       for ((j = 0; j < 12 && at + j < size; ++j)); do put_byte "$f" $((at + j)) "$fill"; done
     done
   done
@@ -148,7 +148,7 @@ compare() {  # path kind code output reference frameBytes headerBytes
   local path=$1 kind=$2 code=$3 output=$4 reference=$5 frameBytes=$6 header=$7
   [ "$kind" = value ] && return
   if ((code == 0)) && ! cmp -s "$output" "$reference"; then
-    if [ "$kind" = data ]; then echo undetected; else
+    if [ "$kind" = data ]; then echo "undetected-${output##*.}"; else
       echo "FAIL ${path##*/}: exit 0 with ${output##*.} output unlike the undamaged file's"
     fi
   elif ((code == 3)) && ((frameBytes > 0)); then
@@ -191,13 +191,13 @@ check() {
   if [ -n "$failed" ]; then
     echo "$failed"
   else
-    echo "ok $decoded $(grep -q undetected <<<"$verdicts" && echo undetected)"
+    echo "ok $decoded $(grep -o 'undetected-[a-z0-9]*' <<<"$verdicts" | sort -u | tr '\n' ' ')"
   fi
 }
 export -f check run_one compare word
 export vexa limit work
 
-printf '%s\n' "$work"/v*.vxa | xargs -P "$(nproc)" -I{} bash -c 'check "$1"' _ {} >"$work/results"
+printf "%s\n" "$work"/v*.vxa | xargs -P "$(nproc)" -I{} bash -c 'check "$1"' _ {} >"$work/results"
 
 total=$(grep -c . "$work/results" || true)
 fails=$(grep -c '^FAIL' "$work/results" || true)
@@ -205,8 +205,11 @@ refused=$(grep -c '^ok 1' "$work/results" || true)
 reported=$(grep -c '^ok 3' "$work/results" || true)
 clean=$(grep -c '^ok 0' "$work/results" || true)
 undetected=$(grep -c 'undetected' "$work/results" || true)
+pictures=$(grep -cE 'undetected-(y4m|raw)' "$work/results" || true)
+sound=$(grep -c 'undetected-wav' "$work/results" || true)
 echo "damaged files: $variant variants: $refused refused at open, $reported played with damage" \
-  "reported, $clean played clean ($undetected of them different from the undamaged file)"
+  "reported, $clean played clean ($undetected of them unlike the undamaged file: $pictures in" \
+  "the pictures, $sound in the sound)"
 if ((fails > 0 || total != variant)); then
   grep '^FAIL' "$work/results" | head -20
   echo "damaged files: $fails variants failed"
