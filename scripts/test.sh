@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the suite in Release and under AddressSanitizer with
-# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and each fuzz target for
-# a bounded time (FUZZ_SECONDS each, default 30).
+# UndefinedBehaviorSanitizer, damaged copies of a few videos through the sanitized vexa, the
+# threaded tests under ThreadSanitizer, and each fuzz target for a bounded time (FUZZ_SECONDS
+# each, default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export VEXA_PLATFORM=sim
@@ -17,6 +18,9 @@ for config in release asan; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "build/$config" --output-on-failure -j "$jobs" | tee -a "$summary"
 done
+
+echo "== damaged files"
+tests/damaged_files.sh build/asan/src/vexa
 
 echo "== tsan build"
 threaded=$(sed -n 's/^set(VEXA_THREADED_TEST_DIRS \(.*\))$/\1/p' tests/CMakeLists.txt)
