@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::OptionSources sources;
   sources.builtin = text.substr(0, first);
   const std::string rest = first == std::string::npos ? "" : text.substr(first + 1);
-  const std::string quick = second == std::string::npos ? "" : text.substr(first + 1, second - first - 1);
+  const std::string quick =
+      second == std::string::npos ? "" : text.substr(first + 1, second - first - 1);
   sources.quickPlay = [&quick] { return quick; };
   vexa::PlayerOptions options;
   vexa::CommandLine line;

@@ -1,7 +1,6 @@
 // The whole of `vexa decode` on arbitrary bytes, in memory: the input is a memory file, and the
 // YUV4MPEG2, alpha and WAV outputs go to standard output, which is thrown away. Covers the
-// container checks, every frame's video and sound and both writers. Pictures and frame counts
-// that only cost time and memory are skipped.
+// container checks, every frame's video and sound and both writers.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,13 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "costly_videos.h"
 #include "format/movie_file.h"
 #include "tools/commands.h"
 
 namespace {
-
-constexpr uint64_t kMostPictureBytes = 1 << 22;
-constexpr uint32_t kMostFrames = 64;
 
 int input = -1;
 std::string inputPath;
@@ -37,13 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vexa;
-  if (size < kMovieHeaderBytes) return 0;
   MovieHeader header;
-  ParseMovieHeader(data, &header);
-  if (PictureBytes(header.width, header.height) > kMostPictureBytes ||
-      header.frameCount > kMostFrames) {
-    return 0;
-  }
+  if (fuzzing::IsCostlyVideo(data, size, &header)) return 0;
   if (ftruncate(input, 0) != 0 || pwrite(input, data, size, 0) != static_cast<ssize_t>(size)) {
     return 0;
   }

@@ -1,12 +1,12 @@
 // Opens arbitrary bytes as a video image in memory and plays every frame of what opens: the
 // engine's open (header, tables, index, buffers) and its frame cycle on hostile numbers.
-// The image is made whole first (the open takes an image that holds the size its header gives),
-// and pictures, rates and frame counts that only cost time and memory are skipped.
+// The image is made whole first: the open takes an image that holds the size its header gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "costly_videos.h"
 #include "engine/changed_rects.h"
 #include "engine/frame_cycle.h"
 #include "engine/movie_open.h"
@@ -14,23 +14,14 @@
 
 namespace {
 
-constexpr uint64_t kMostPictureBytes = 1 << 22;
-constexpr uint32_t kMostFps = 1000;
-constexpr uint32_t kMostFrames = 64;
 constexpr uint64_t kMostPadding = 1 << 20;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vexa;
-  if (size < kMovieHeaderBytes) return 0;
   MovieHeader header;
-  ParseMovieHeader(data, &header);
-  if (PictureBytes(header.width, header.height) > kMostPictureBytes ||
-      (header.rateDenominator != 0 &&
-       WholeFps(header.rateNumerator, header.rateDenominator) > kMostFps)) {
-    return 0;
-  }
+  if (fuzzing::IsCostlyVideo(data, size, &header)) return 0;
   std::vector<uint8_t> image(data, data + size);
   const uint64_t videoBytes = uint64_t{header.sizeField} + 8;
   if (videoBytes > size) {
@@ -39,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Movie* movie = OpenMovie(image.data(), MOVIE_SOURCE_MEMORY | (data[36] & 1 ? MOVIE_ALPHA : 0));
   if (movie == nullptr) return 0;
-  const uint32_t frames = movie->frameCount < kMostFrames ? movie->frameCount : kMostFrames;
-  for (uint32_t i = 0; i < frames && DecodeFrame(movie) == 0; ++i) {
+  for (uint32_t i = 0; i < movie->frameCount && DecodeFrame(movie) == 0; ++i) {
     ComputeChangedRects(movie, 0);
     AdvanceFrame(movie);
   }
