@@ -1,7 +1,10 @@
 // Makes the demo video at build time: four seconds of moving colour and the product's name over
-// a melody, drawn and played here and encoded by our own encoders.
-//   make_demo OUT.vxa
+// a melody, drawn and played here and encoded by our own encoders. Other sizes and lengths make
+// clips for timing the player.
+//   make_demo OUT.vxa [WIDTH HEIGHT FRAMES]
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,8 +16,9 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 320, kHeight = 240;
-constexpr uint32_t kFps = 30, kFrames = 120;
+uint32_t kWidth = 320, kHeight = 240, kFrames = 120;
+float kScale = 1;  // of the drawing, against 320 pixels across
+constexpr uint32_t kFps = 30;
 constexpr uint32_t kSoundRate = 22050;
 constexpr float kPi = 3.14159265f;
 
@@ -81,9 +85,9 @@ Canvas DrawFrame(uint32_t n) {
   const float colours[3][3] = {{245, 196, 48}, {220, 72, 56}, {80, 200, 140}};
   for (int b = 0; b < 3; ++b) {
     const float phase = 2 * kPi * b / 3;
-    const float cx = kWidth / 2 + 120 * std::sin(t * 1.3f + phase);
-    const float cy = kHeight / 2 + 70 * std::sin(t * 2.1f + 2 * phase);
-    const float r = 18 + 6 * std::sin(t * 3 + phase);
+    const float cx = kWidth / 2 + 120 * kScale * std::sin(t * 1.3f + phase);
+    const float cy = kHeight / 2 + 70 * kScale * std::sin(t * 2.1f + 2 * phase);
+    const float r = (18 + 6 * std::sin(t * 3 + phase)) * kScale;
     for (int y = int(cy - r - 1); y <= int(cy + r + 1); ++y) {
       for (int x = int(cx - r - 1); x <= int(cx + r + 1); ++x) {
         const float d = std::hypot(x - cx, y - cy);
@@ -93,11 +97,12 @@ Canvas DrawFrame(uint32_t n) {
   }
   // The title slides in from the right and stays.
   const float white[3] = {240, 240, 244}, shadow[3] = {10, 10, 30};
-  const int scale = 5;
-  const float width = kWidth, textWidth = 9 * 6 * scale, slide = std::min(1.0f, t / 1.5f);
+  const int scale = std::max(1, int(5 * kScale));
+  const float width = static_cast<float>(kWidth), textWidth = 9 * 6 * scale, slide = std::min(1.0f, t / 1.5f);
   const int left = int(width - (width - (width - textWidth) / 2) * slide * (2 - slide));
-  DrawText(&canvas, "VEXA DEMO", left + 3, 99, scale, shadow);
-  DrawText(&canvas, "VEXA DEMO", left, 96, scale, white);
+  const int top = int(kHeight) / 2 - 24 * int(kScale);
+  DrawText(&canvas, "VEXA DEMO", left + scale * 3 / 5, top + scale * 3 / 5, scale, shadow);
+  DrawText(&canvas, "VEXA DEMO", left, top, scale, white);
   return canvas;
 }
 
@@ -131,7 +136,16 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return Fail("usage: make_demo OUT.vxa");
+  if (argc != 2 && argc != 5) return Fail("usage: make_demo OUT.vxa [WIDTH HEIGHT FRAMES]");
+  if (argc == 5) {
+    kWidth = static_cast<uint32_t>(std::atoi(argv[2])) & ~1u;
+    kHeight = static_cast<uint32_t>(std::atoi(argv[3])) & ~1u;
+    kFrames = static_cast<uint32_t>(std::atoi(argv[4]));
+    if (kWidth < 16 || kHeight < 16 || kWidth > 4096 || kHeight > 4096 || kFrames == 0) {
+      return Fail("the size or the length is out of range");
+    }
+    kScale = kWidth / 320.0f;
+  }
   vexa::VideoEncoderSettings settings;
   settings.width = kWidth;
   settings.height = kHeight;
