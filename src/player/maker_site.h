@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "player/version.h"
+
 namespace vexa {
 
 inline constexpr char kProfileSection[] = "Tarn Video Tools";
-inline constexpr char kVersionText[] = "1.5g";
 
 // Keys "VexaSiteAddress" and "VexaHomePage". A value that is not a plain http or https
 // address is ignored for the default, so a setting can never make the shell run a program.
