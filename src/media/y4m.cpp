@@ -12,16 +12,27 @@ bool IsChroma420(const std::string& space) {
   return space == "420" || space == "420jpeg" || space == "420paldv" || space == "420mpeg2";
 }
 
-// A header or frame line, without its newline; false at the end of the file.
-bool ReadLine(FILE* in, std::string* line, size_t limit) {
+// Header and frame lines may carry any number of parameters; this bounds what a broken file can
+// make the reader hold.
+constexpr size_t kLongestLine = size_t{1} << 20;
+
+enum class Line { kRead, kEnd, kTooLong };
+
+// A header or frame line, without its newline (LF or CRLF).
+Line ReadLine(FILE* in, std::string* line) {
   line->clear();
   for (int c; (c = std::fgetc(in)) != EOF;) {
-    if (c == '\n') return true;
-    if (line->size() == limit) return false;
+    if (c == '\n') {
+      if (!line->empty() && line->back() == '\r') line->pop_back();
+      return Line::kRead;
+    }
+    if (line->size() == kLongestLine) return Line::kTooLong;
     line->push_back(static_cast<char>(c));
   }
-  return !line->empty();
+  return line->empty() ? Line::kEnd : Line::kRead;
 }
+
+const std::string kTooLong = "a line is longer than " + std::to_string(kLongestLine >> 20) + " MiB";
 
 bool ParseRatio(const std::string& text, uint32_t* numerator, uint32_t* denominator) {
   char* end = nullptr;
@@ -72,7 +83,12 @@ bool WriteY4mFrame(FILE* out, const Y4mFormat& format, const Y4mPlane* planes) {
 bool Y4mReader::Open(FILE* in, std::string* error) {
   in_ = in;
   std::string line;
-  if (!ReadLine(in, &line, 1024) || line.rfind("YUV4MPEG2", 0) != 0) {
+  const Line read = ReadLine(in, &line);
+  if (read == Line::kTooLong && line.rfind("YUV4MPEG2", 0) == 0) {
+    *error = "the header: " + kTooLong;
+    return false;
+  }
+  if (read != Line::kRead || line.rfind("YUV4MPEG2", 0) != 0) {
     *error = "not a YUV4MPEG2 file";
     return false;
   }
@@ -128,7 +144,15 @@ bool Y4mReader::Open(FILE* in, std::string* error) {
 bool Y4mReader::ReadFrame(std::vector<uint8_t>* planes, std::string* error) {
   error->clear();
   std::string line;
-  if (!ReadLine(in_, &line, 1024)) return false;
+  switch (ReadLine(in_, &line)) {
+    case Line::kEnd:
+      return false;
+    case Line::kTooLong:
+      *error = "a frame's header: " + kTooLong;
+      return false;
+    case Line::kRead:
+      break;
+  }
   if (line.rfind("FRAME", 0) != 0) {
     *error = "a frame does not start with FRAME";
     return false;

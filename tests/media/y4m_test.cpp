@@ -86,5 +86,47 @@ TEST(Y4m, RefusesWhatItCannotRead) {
   }
 }
 
+// Lines of any length: long parameters on the header and on FRAME lines, CRLF endings; only a
+// line past the bound is refused, and with a message rather than as the end of the file.
+TEST(Y4m, ReadsLongLinesAndCrlf) {
+  const std::string comment = " X" + std::string(5000, 'c');
+  const struct {
+    std::string header, frame;
+    size_t frames;
+    const char* error;
+  } cases[] = {
+      {"YUV4MPEG2 W2 H2 C444" + comment + "\n", "FRAME" + comment + "\n", 3, ""},
+      {"YUV4MPEG2 W2 H2 C444\r\n", "FRAME Ixyz\r\n", 3, ""},
+      {"YUV4MPEG2 W2 H2 C444\n", "FRAME" + std::string(2 << 20, ' ') + "\n", 0,
+       "a frame's header: a line is longer than 1 MiB"},
+      {"YUV4MPEG2 W2 H2 C444 X" + std::string(2 << 20, 'c') + "\n", "", 0,
+       "the header: a line is longer than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    FILE* file = std::tmpfile();
+    std::fputs(c.header.c_str(), file);
+    for (int f = 0; f < 3; ++f) {
+      std::fputs(c.frame.c_str(), file);
+      std::fwrite("abcdefghijkl", 1, 12, file);
+    }
+    std::rewind(file);
+    Y4mReader reader;
+    std::string error;
+    size_t frames = 0;
+    if (reader.Open(file, &error)) {
+      EXPECT_EQ(reader.format().width, 2u);
+      EXPECT_EQ(reader.format().colourSpace, "444");
+      std::vector<uint8_t> planes[3];
+      while (reader.ReadFrame(planes, &error)) {
+        EXPECT_EQ(planes[2], (std::vector<uint8_t>{'i', 'j', 'k', 'l'}));
+        ++frames;
+      }
+    }
+    EXPECT_EQ(frames, c.frames) << c.error;
+    EXPECT_EQ(error, c.error);
+    std::fclose(file);
+  }
+}
+
 }  // namespace
 }  // namespace vexa
