@@ -1,23 +1,19 @@
 #include "media/wav.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+
+#include <sndfile.h>
 
 namespace vexa {
 
 namespace {
 
 constexpr uint16_t kFormatPcm = 1;
-constexpr uint16_t kFormatExtensible = 0xFFFE;
 
-uint16_t Load16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t Load32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 void Put16(std::vector<uint8_t>* out, uint32_t value) {
   out->push_back(static_cast<uint8_t>(value));
   out->push_back(static_cast<uint8_t>(value >> 8));
@@ -30,60 +26,94 @@ void PutId(std::vector<uint8_t>* out, const char* id) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(id[i]));
 }
 
+// libsndfile reads the image in memory through these.
+struct MemoryStream {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+
+sf_count_t StreamLength(void* user) {
+  return static_cast<sf_count_t>(static_cast<MemoryStream*>(user)->size);
+}
+sf_count_t StreamSeek(sf_count_t offset, int whence, void* user) {
+  auto* stream = static_cast<MemoryStream*>(user);
+  const sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(stream->at)
+                          : whence == SEEK_END ? static_cast<sf_count_t>(stream->size)
+                                               : 0;
+  if (offset < -base || offset > static_cast<sf_count_t>(stream->size) - base) return -1;
+  stream->at = static_cast<size_t>(base + offset);
+  return static_cast<sf_count_t>(stream->at);
+}
+sf_count_t StreamRead(void* out, sf_count_t count, void* user) {
+  auto* stream = static_cast<MemoryStream*>(user);
+  const size_t n = std::min(static_cast<size_t>(std::max<sf_count_t>(count, 0)),
+                            stream->size - stream->at);
+  if (n > 0) std::memcpy(out, stream->data + stream->at, n);
+  stream->at += n;
+  return static_cast<sf_count_t>(n);
+}
+sf_count_t StreamWrite(const void*, sf_count_t, void*) {
+  return 0;
+}
+sf_count_t StreamTell(void* user) {
+  return static_cast<sf_count_t>(static_cast<MemoryStream*>(user)->at);
+}
+SF_VIRTUAL_IO kMemoryIo = {StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell};
+
+struct SoundFile {
+  SNDFILE* file;
+  ~SoundFile() { sf_close(file); }
+};
+
 }  // namespace
 
 std::string ReadWav(const uint8_t* data, size_t size, WavSound* sound) {
-  if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+  const bool riff = size >= 12 && (std::memcmp(data, "RIFF", 4) == 0 ||
+                                   std::memcmp(data, "RF64", 4) == 0);
+  if (!riff || std::memcmp(data + 8, "WAVE", 4) != 0) return "not a WAV file";
+  MemoryStream stream{data, size, 0};
+  SF_INFO info{};
+  SNDFILE* file = sf_open_virtual(&kMemoryIo, SFM_READ, &info, &stream);
+  if (file == nullptr) return std::string("the WAV file cannot be read: ") + sf_strerror(nullptr);
+  const SoundFile closer{file};
+  sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+  const int major = info.format & SF_FORMAT_TYPEMASK;
+  if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) {
     return "not a WAV file";
   }
-  const uint8_t* format = nullptr;
-  size_t formatSize = 0;
-  const uint8_t* samples = nullptr;
-  size_t sampleBytes = 0;
-  for (size_t at = 12; size - at >= 8;) {
-    const uint32_t chunkSize = Load32(data + at + 4);
-    const uint8_t* body = data + at + 8;
-    const size_t present = std::min<size_t>(chunkSize, size - at - 8);
-    if (std::memcmp(data + at, "fmt ", 4) == 0 && format == nullptr) {
-      if (present < chunkSize || chunkSize < 16) return "the WAV file's format chunk is incomplete";
-      format = body;
-      formatSize = chunkSize;
-    } else if (std::memcmp(data + at, "data", 4) == 0 && samples == nullptr) {
-      samples = body;
-      sampleBytes = present;
-    }
-    if (present < chunkSize) break;
-    at += 8 + size_t{chunkSize} + (chunkSize & 1);  // chunks keep even sizes
-    if (at > size) break;
-  }
-  if (format == nullptr) return "the WAV file has no format chunk";
-  uint32_t tag = Load16(format);
-  if (tag == kFormatExtensible && formatSize >= 26) tag = Load16(format + 24);  // sub-format
-  const uint32_t channels = Load16(format + 2), rate = Load32(format + 4);
-  const uint32_t blockAlign = Load16(format + 12), bits = Load16(format + 14);
-  if (tag != kFormatPcm) return "the WAV file is not PCM (format " + std::to_string(tag) + ")";
-  if (channels != 1 && channels != 2) {
-    return "the WAV file has " + std::to_string(channels) +
+  if (info.channels != 1 && info.channels != 2) {
+    return "the WAV file has " + std::to_string(info.channels) +
            " channels; only mono and stereo are supported";
   }
-  if (bits != 8 && bits != 16) {
-    return "the WAV file has " + std::to_string(bits) +
-           "-bit samples; only 8- and 16-bit samples are supported";
+  if (info.samplerate <= 0) return "the WAV file's sample rate is 0";
+  const int subtype = info.format & SF_FORMAT_SUBMASK;
+  sound->rate = static_cast<uint32_t>(info.samplerate);
+  sound->channels = static_cast<uint32_t>(info.channels);
+  // 8-bit sound stays 8-bit; every other sample format becomes 16-bit, clipped.
+  sound->bitsPerSample = subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_S8 ? 8 : 16;
+  sound->samples.clear();
+  constexpr sf_count_t kBlock = 4096;
+  const auto channels = static_cast<size_t>(info.channels);
+  if (sound->bitsPerSample == 8 || subtype == SF_FORMAT_PCM_16) {
+    // These read as 16-bit samples exactly.
+    std::vector<int16_t> block(kBlock * channels);
+    for (sf_count_t n; (n = sf_readf_short(file, block.data(), kBlock)) > 0;) {
+      sound->samples.insert(sound->samples.end(), block.begin(),
+                            block.begin() + static_cast<long>(static_cast<size_t>(n) * channels));
+    }
+  } else {
+    // Full scale is 1.0 as libsndfile gives it; louder samples are clipped.
+    std::vector<double> block(kBlock * channels);
+    for (sf_count_t n; (n = sf_readf_double(file, block.data(), kBlock)) > 0;) {
+      for (size_t i = 0; i < static_cast<size_t>(n) * channels; ++i) {
+        const double scaled = std::nearbyint(block[i] * 32768.0);
+        sound->samples.push_back(static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0)));
+      }
+    }
   }
-  if (blockAlign != channels * bits / 8) {
-    return "the WAV file's block alignment does not match its samples";
-  }
-  if (rate == 0) return "the WAV file's sample rate is 0";
-  if (samples == nullptr) return "the WAV file has no data chunk";
-
-  const size_t count = sampleBytes / blockAlign * channels;
-  sound->rate = rate;
-  sound->channels = channels;
-  sound->bitsPerSample = bits;
-  sound->samples.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    sound->samples[i] = bits == 8 ? static_cast<int16_t>((samples[i] - 128) * 256)
-                                  : static_cast<int16_t>(Load16(samples + 2 * i));
+  if (sf_error(file) != SF_ERR_NO_ERROR) {
+    return std::string("the WAV file cannot be read: ") + sf_strerror(file);
   }
   return {};
 }

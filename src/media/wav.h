@@ -1,4 +1,5 @@
-// WAV files: RIFF WAVE with 8- or 16-bit PCM, mono or stereo.
+// WAV files, mono or stereo: read in any sample format libsndfile knows (kept as 8- or 16-bit
+// samples), written as 8- or 16-bit PCM.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +12,14 @@ namespace vexa {
 struct WavSound {
   uint32_t rate = 0;
   uint32_t channels = 0;
-  uint32_t bitsPerSample = 0;    // as stored in the file: 8 or 16
+  uint32_t bitsPerSample = 0;    // 8 for 8-bit PCM files, else 16
   std::vector<int16_t> samples;  // interleaved; 8-bit samples widened to 16 bits
   uint64_t Frames() const { return channels == 0 ? 0 : samples.size() / channels; }
 };
 
-// Reads a WAV image. A data chunk cut short by the end of the file gives the whole sample frames
-// present. Returns empty, or why the file cannot be read.
+// Reads a WAV image: PCM of any width, float, A-law, u-law and the other formats libsndfile
+// reads, converted to 16 bits with clipping. A data chunk cut short by the end of the file gives
+// the whole sample frames present. Returns empty, or why the file cannot be read.
 std::string ReadWav(const uint8_t* data, size_t size, WavSound* sound);
 
 // Builds the WAV image of count interleaved samples at 8 or 16 bits (8-bit keeps each sample's

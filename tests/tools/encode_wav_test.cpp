@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -30,7 +31,8 @@ class EncodeWav : public ::testing::Test {
     }
   }
   void TearDown() override {
-    for (const char* name : {"in.y4m", "a.wav", "b.wav", "out.vxa", "back.wav", "bad.wav"}) {
+    for (const char* name : {"in.y4m", "a.wav", "b.wav", "out.vxa", "back.wav", "bad.wav",
+                             "wide.wav", "wide.vxa"}) {
       std::remove(Path(name).c_str());
     }
   }
@@ -124,6 +126,48 @@ TEST_F(EncodeWav, DctAndRefusals) {
     const auto r = RunVexa(arguments);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << ": " << r.err;
+  }
+}
+
+// Samples stored wider or as float encode exactly as the same sound in 16 bits does.
+TEST_F(EncodeWav, WiderAndFloatSamplesEncodeAsSixteenBits) {
+  const std::vector<int16_t> tone = WriteTone("a.wav", 11025, 2, 16, 0.4);
+  ASSERT_EQ(RunVexa({"encode", Path("in.y4m"), "-o", Path("out.vxa"), "--wav", Path("a.wav")})
+                .exitCode,
+            0);
+  std::ifstream in(Path("out.vxa"), std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(in)), {});
+  for (const uint16_t tag : {1, 3}) {  // 24-bit PCM, 32-bit float
+    std::vector<uint8_t> wav;
+    ASSERT_EQ(BuildWav(11025, 2, 16, nullptr, 0, &wav), "");
+    const uint32_t bytes = tag == 1 ? 3 : 4, data = static_cast<uint32_t>(tone.size()) * bytes;
+    const auto put = [&](size_t at, uint32_t value, int count) {
+      for (int i = 0; i < count; ++i) wav[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(4, 36 + data, 4);
+    put(20, tag, 2);
+    put(28, 11025 * 2 * bytes, 4);
+    put(32, 2 * bytes, 2);
+    put(34, bytes * 8, 2);
+    put(40, data, 4);
+    for (const int16_t sample : tone) {
+      uint8_t word[4];
+      if (tag == 1) {
+        const uint32_t wide = static_cast<uint32_t>(sample) << 8;
+        for (int i = 0; i < 3; ++i) word[i] = static_cast<uint8_t>(wide >> (8 * i));
+      } else {
+        const float value = sample / 32768.0f;
+        std::memcpy(word, &value, 4);
+      }
+      wav.insert(wav.end(), word, word + bytes);
+    }
+    std::ofstream(Path("wide.wav"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    const auto r =
+        RunVexa({"encode", Path("in.y4m"), "-o", Path("wide.vxa"), "--wav", Path("wide.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream wide(Path("wide.vxa"), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(wide)), {}), expected) << tag;
   }
 }
 
