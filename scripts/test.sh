@@ -2,7 +2,7 @@
 # Builds and runs every test: the suite in Release and under AddressSanitizer with
 # UndefinedBehaviorSanitizer, damaged copies of a few videos through the sanitized vexa, the
 # threaded tests under ThreadSanitizer, and each fuzz target for a bounded time (FUZZ_SECONDS
-# each, default 30).
+# each, default 30, as many side by side as there are cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export VEXA_PLATFORM=sim
@@ -35,18 +35,7 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j 
 
 echo "== fuzz targets"
 scripts/build.sh fuzz
-for target in build/fuzz/fuzz/*_fuzz; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
-  corpus="build/fuzz/corpus/$name"
-  mkdir -p "$corpus"
-  seeds=()
-  [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  echo "-- $name for ${fuzz_seconds}s"
-  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 |
-    grep -E '^(#[0-9]+ *DONE|==[0-9]+==ERROR|SUMMARY|Done)' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $name failed"; exit 1; }
-done
+FUZZ_SECONDS=$fuzz_seconds scripts/fuzz.sh
 passed=$(awk '/tests passed, 0 tests failed out of/ { total += $NF } END { print total + 0 }' \
   "$summary")
 echo "== all tests passed"

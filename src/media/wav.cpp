@@ -26,32 +26,50 @@ void PutId(std::vector<uint8_t>* out, const char* id) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(id[i]));
 }
 
-// libsndfile reads the image in memory through these.
+uint32_t Load32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// What libsndfile reads: a header of our own making (the RIFF header, the file's format chunk
+// and a data chunk header) followed by the file's sample bytes, in memory. The file's other
+// chunks never reach it, nor a length that runs past the end.
 struct MemoryStream {
-  const uint8_t* data;
-  size_t size;
+  std::vector<uint8_t> header;
+  const uint8_t* samples;
+  size_t sampleBytes;
   size_t at;
+  size_t size() const { return header.size() + sampleBytes; }
 };
 
 sf_count_t StreamLength(void* user) {
-  return static_cast<sf_count_t>(static_cast<MemoryStream*>(user)->size);
+  return static_cast<sf_count_t>(static_cast<MemoryStream*>(user)->size());
 }
 sf_count_t StreamSeek(sf_count_t offset, int whence, void* user) {
   auto* stream = static_cast<MemoryStream*>(user);
+  const auto size = static_cast<sf_count_t>(stream->size());
   const sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(stream->at)
-                          : whence == SEEK_END ? static_cast<sf_count_t>(stream->size)
+                          : whence == SEEK_END ? size
                                                : 0;
-  if (offset < -base || offset > static_cast<sf_count_t>(stream->size) - base) return -1;
+  if (offset < -base || offset > size - base) return -1;
   stream->at = static_cast<size_t>(base + offset);
   return static_cast<sf_count_t>(stream->at);
 }
 sf_count_t StreamRead(void* out, sf_count_t count, void* user) {
   auto* stream = static_cast<MemoryStream*>(user);
-  const size_t n = std::min(static_cast<size_t>(std::max<sf_count_t>(count, 0)),
-                            stream->size - stream->at);
-  if (n > 0) std::memcpy(out, stream->data + stream->at, n);
-  stream->at += n;
-  return static_cast<sf_count_t>(n);
+  auto* bytes = static_cast<uint8_t*>(out);
+  size_t left = std::min(static_cast<size_t>(std::max<sf_count_t>(count, 0)),
+                         stream->size() - stream->at);
+  const size_t read = left;
+  if (stream->at < stream->header.size()) {
+    const size_t n = std::min(left, stream->header.size() - stream->at);
+    std::memcpy(bytes, stream->header.data() + stream->at, n);
+    bytes += n;
+    stream->at += n;
+    left -= n;
+  }
+  if (left > 0) std::memcpy(bytes, stream->samples + (stream->at - stream->header.size()), left);
+  stream->at += left;
+  return static_cast<sf_count_t>(read);
 }
 sf_count_t StreamWrite(const void*, sf_count_t, void*) {
   return 0;
@@ -61,6 +79,52 @@ sf_count_t StreamTell(void* user) {
 }
 SF_VIRTUAL_IO kMemoryIo = {StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell};
 
+// Finds the format and data chunks of a RIFF WAVE image and makes the stream of them; empty or
+// why the image cannot be read.
+std::string FindChunks(const uint8_t* data, size_t size, MemoryStream* stream) {
+  if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+    return "not a WAV file";
+  }
+  const uint8_t* format = nullptr;
+  uint32_t formatSize = 0;
+  const uint8_t* samples = nullptr;
+  size_t sampleBytes = 0;
+  for (size_t at = 12; size - at >= 8;) {
+    const uint32_t chunkSize = Load32(data + at + 4);
+    const uint8_t* body = data + at + 8;
+    const size_t present = std::min<size_t>(chunkSize, size - at - 8);
+    if (std::memcmp(data + at, "fmt ", 4) == 0 && format == nullptr) {
+      if (present < chunkSize || chunkSize < 16) return "the WAV file's format chunk is incomplete";
+      format = body;
+      formatSize = chunkSize;
+    } else if (std::memcmp(data + at, "data", 4) == 0 && samples == nullptr) {
+      samples = body;
+      sampleBytes = present;
+    }
+    if (present < chunkSize) break;
+    at += 8 + size_t{chunkSize} + (chunkSize & 1);  // chunks keep even sizes
+    if (at > size) break;
+  }
+  if (format == nullptr) return "the WAV file has no format chunk";
+  if (samples == nullptr) return "the WAV file has no data chunk";
+  // A data chunk longer than a RIFF file can say is read as far as one can.
+  sampleBytes = std::min<size_t>(sampleBytes, UINT32_MAX - 64 - formatSize);
+  std::vector<uint8_t>& header = stream->header;
+  PutId(&header, "RIFF");
+  Put32(&header, static_cast<uint32_t>(4 + 8 + formatSize + (formatSize & 1) + 8 + sampleBytes));
+  PutId(&header, "WAVE");
+  PutId(&header, "fmt ");
+  Put32(&header, formatSize);
+  header.insert(header.end(), format, format + formatSize);
+  if (formatSize & 1) header.push_back(0);
+  PutId(&header, "data");
+  Put32(&header, static_cast<uint32_t>(sampleBytes));
+  stream->samples = samples;
+  stream->sampleBytes = sampleBytes;
+  stream->at = 0;
+  return {};
+}
+
 struct SoundFile {
   SNDFILE* file;
   ~SoundFile() { sf_close(file); }
@@ -69,17 +133,15 @@ struct SoundFile {
 }  // namespace
 
 std::string ReadWav(const uint8_t* data, size_t size, WavSound* sound) {
-  const bool riff = size >= 12 && (std::memcmp(data, "RIFF", 4) == 0 ||
-                                   std::memcmp(data, "RF64", 4) == 0);
-  if (!riff || std::memcmp(data + 8, "WAVE", 4) != 0) return "not a WAV file";
-  MemoryStream stream{data, size, 0};
+  MemoryStream stream{};
+  if (std::string error = FindChunks(data, size, &stream); !error.empty()) return error;
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&kMemoryIo, SFM_READ, &info, &stream);
   if (file == nullptr) return std::string("the WAV file cannot be read: ") + sf_strerror(nullptr);
   const SoundFile closer{file};
   sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
   const int major = info.format & SF_FORMAT_TYPEMASK;
-  if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) {
+  if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) {
     return "not a WAV file";
   }
   if (info.channels != 1 && info.channels != 2) {
@@ -103,11 +165,12 @@ std::string ReadWav(const uint8_t* data, size_t size, WavSound* sound) {
                             block.begin() + static_cast<long>(static_cast<size_t>(n) * channels));
     }
   } else {
-    // Full scale is 1.0 as libsndfile gives it; louder samples are clipped.
+    // Full scale is 1.0 as libsndfile gives it; louder samples are clipped, and a float that is
+    // not a number is silence.
     std::vector<double> block(kBlock * channels);
     for (sf_count_t n; (n = sf_readf_double(file, block.data(), kBlock)) > 0;) {
       for (size_t i = 0; i < static_cast<size_t>(n) * channels; ++i) {
-        const double scaled = std::nearbyint(block[i] * 32768.0);
+        const double scaled = std::isnan(block[i]) ? 0.0 : std::nearbyint(block[i] * 32768.0);
         sound->samples.push_back(static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0)));
       }
     }

@@ -160,10 +160,18 @@ bool Y4mReader::ReadFrame(std::vector<uint8_t>* planes, std::string* error) {
   for (uint32_t p = 0; p < Y4mPlaneCount(format_); ++p) {
     uint32_t width, height;
     Y4mPlaneSize(format_, p, &width, &height);
-    planes[p].resize(uint64_t{width} * height);
-    if (std::fread(planes[p].data(), 1, planes[p].size(), in_) != planes[p].size()) {
-      *error = "the last frame is incomplete";
-      return false;
+    // The plane grows as its samples arrive, so that a header's size alone never makes the
+    // reader hold more than the file has.
+    const uint64_t bytes = uint64_t{width} * height;
+    planes[p].clear();
+    while (planes[p].size() < bytes) {
+      const size_t at = planes[p].size();
+      const size_t step = static_cast<size_t>(std::min<uint64_t>(bytes - at, size_t{1} << 20));
+      planes[p].resize(at + step);
+      if (std::fread(planes[p].data() + at, 1, step, in_) != step) {
+        *error = "the last frame is incomplete";
+        return false;
+      }
     }
   }
   return true;

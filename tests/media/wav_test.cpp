@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -68,6 +69,12 @@ TEST(Wav, SkipsOtherChunksAndTakesExtensiblePcm) {
   extensible.insert(extensible.end(), image.begin() + 36, image.end());
   ASSERT_EQ(Read(extensible, &sound), "");
   EXPECT_EQ(sound.samples, (std::vector<int16_t>{5, 6, 7}));
+
+  // A chunk after the sound whose length runs far past the end is left alone.
+  const uint8_t endless[] = {'L', 'I', 'S', 'T', 3, 1, 0xFF, 0xFF, 'I', 'N', 'F', 'O', 0xFF};
+  image.insert(image.end(), std::begin(endless), std::end(endless));
+  ASSERT_EQ(Read(image, &sound), "");
+  EXPECT_EQ(sound.samples, (std::vector<int16_t>{5, 6, 7}));
 }
 
 TEST(Wav, ADataChunkCutShortGivesItsWholeFrames) {
@@ -111,8 +118,8 @@ TEST(Wav, OtherSampleFormatsBecomeSixteenBits) {
                                 0xFF}),
        {0x1234, 0x1235, -32768, 0}},
       {"32-bit", Raw(1, 2, 32, {0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0x80}), {0x1234, -32768}},
-      {"float", Raw(3, 1, 32, Floats({0.5f, -0.25f, 2.0f, -3.0f, 0.0f})),
-       {16384, -8192, 32767, -32768, 0}},
+      {"float", Raw(3, 1, 32, Floats({0.5f, -0.25f, 2.0f, -3.0f, 0.0f, NAN, -INFINITY})),
+       {16384, -8192, 32767, -32768, 0, 0, -32768}},
       {"A-law", Raw(6, 1, 8, {0xD5, 0x55, 0xAA, 0x2A}), {8, -8, 32256, -32256}},
       {"u-law", Raw(7, 1, 8, {0xFF, 0x7F, 0x80, 0x00}), {0, 0, 32124, -32124}},
   };
@@ -138,9 +145,9 @@ TEST(Wav, RefusesWhatItCannotRead) {
       {22, 3, 2, "the WAV file has 3 channels; only mono and stereo are supported"},
       {20, 3, 2, nullptr},  // float of 16 bits
       {24, 0, 4, nullptr},  // no rate
-      {12, 'x', 1, nullptr},
-      {36, 'x', 1, nullptr},
-      {16, 14, 4, nullptr},
+      {12, 'x', 1, "the WAV file has no format chunk"},
+      {36, 'x', 1, "the WAV file has no data chunk"},
+      {16, 14, 4, "the WAV file's format chunk is incomplete"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> image = good;
@@ -157,7 +164,7 @@ TEST(Wav, RefusesWhatItCannotRead) {
   WavSound sound;
   EXPECT_EQ(ReadWav(good.data(), 11, &sound), "not a WAV file");
   std::vector<uint8_t> cut(good.begin(), good.begin() + 30);
-  EXPECT_NE(Read(cut, &sound), "");
+  EXPECT_EQ(Read(cut, &sound), "the WAV file's format chunk is incomplete");
 }
 
 TEST(Wav, WritesAFile) {
