@@ -79,7 +79,7 @@ TEST(Wav, SkipsOtherChunksAndTakesExtensiblePcm) {
 
 TEST(Wav, ADataChunkCutShortGivesItsWholeFrames) {
   std::vector<uint8_t> image = Image(8000, 2, 16, {1, 2, 3, 4, 5, 6});
-  image.resize(image.size() - 3);
+  image.erase(image.end() - 3, image.end());
   WavSound sound;
   ASSERT_EQ(Read(image, &sound), "");
   EXPECT_EQ(sound.samples, (std::vector<int16_t>{1, 2, 3, 4}));
