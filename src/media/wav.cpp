@@ -107,6 +107,14 @@ std::string FindChunks(const uint8_t* data, size_t size, MemoryStream* stream) {
   }
   if (format == nullptr) return "the WAV file has no format chunk";
   if (samples == nullptr) return "the WAV file has no data chunk";
+  // Our limits come first: libsndfile can take very long over a header with thousands of
+  // channels.
+  const uint32_t channels = uint32_t{format[2]} | uint32_t{format[3]} << 8;
+  if (channels != 1 && channels != 2) {
+    return "the WAV file has " + std::to_string(channels) +
+           " channels; only mono and stereo are supported";
+  }
+  if (Load32(format + 4) == 0) return "the WAV file's sample rate is 0";
   // A data chunk longer than a RIFF file can say is read as far as one can.
   sampleBytes = std::min<size_t>(sampleBytes, UINT32_MAX - 64 - formatSize);
   std::vector<uint8_t>& header = stream->header;
@@ -144,11 +152,9 @@ std::string ReadWav(const uint8_t* data, size_t size, WavSound* sound) {
   if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) {
     return "not a WAV file";
   }
-  if (info.channels != 1 && info.channels != 2) {
-    return "the WAV file has " + std::to_string(info.channels) +
-           " channels; only mono and stereo are supported";
+  if ((info.channels != 1 && info.channels != 2) || info.samplerate <= 0) {
+    return "the WAV file's format chunk is not valid";
   }
-  if (info.samplerate <= 0) return "the WAV file's sample rate is 0";
   const int subtype = info.format & SF_FORMAT_SUBMASK;
   sound->rate = static_cast<uint32_t>(info.samplerate);
   sound->channels = static_cast<uint32_t>(info.channels);

@@ -144,7 +144,8 @@ TEST(Wav, RefusesWhatItCannotRead) {
       {8, 'V', 1, "not a WAV file"},
       {22, 3, 2, "the WAV file has 3 channels; only mono and stereo are supported"},
       {20, 3, 2, nullptr},  // float of 16 bits
-      {24, 0, 4, nullptr},  // no rate
+      {24, 0, 4, "the WAV file's sample rate is 0"},
+      {22, 4097, 2, "the WAV file has 4097 channels; only mono and stereo are supported"},
       {12, 'x', 1, "the WAV file has no format chunk"},
       {36, 'x', 1, "the WAV file has no data chunk"},
       {16, 14, 4, "the WAV file's format chunk is incomplete"},
