@@ -15,4 +15,26 @@ int PrintMessageBox(const char* caption, const char* text, uint32_t style) {
   return (style & kMessageBoxYesNo) ? kAnswerNo : kAnswerOk;
 }
 
+std::string ExpandTabs(const char* text) {
+  constexpr size_t kStop = 8;
+  std::string laidOut;
+  size_t column = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '\t') {
+      const size_t spaces = kStop - column % kStop;
+      laidOut.append(spaces, ' ');
+      column += spaces;
+      continue;
+    }
+    laidOut += *c;
+    // Columns count characters, not the bytes of one.
+    if (*c == '\n') {
+      column = 0;
+    } else if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return laidOut;
+}
+
 }  // namespace vexa::platform

@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <string>
+
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/sdl_video.h"
@@ -32,8 +34,10 @@ class SdlDesktop final : public Desktop {
     uint32_t flags = SDL_MESSAGEBOX_INFORMATION;
     if (style & kMessageBoxIconError) flags = SDL_MESSAGEBOX_ERROR;
     auto* ownerWindow = dynamic_cast<SdlWindow*>(owner);
+    // SDL's boxes draw a tab as a glyph; the box shows the text laid out at its tab stops.
+    const std::string laidOut = ExpandTabs(text);
     const SDL_MessageBoxData data = {flags, ownerWindow != nullptr ? ownerWindow->handle() : nullptr,
-                                     caption, text, count, buttons, nullptr};
+                                     caption, laidOut.c_str(), count, buttons, nullptr};
     int answer = 0;
     if (SDL_ShowMessageBox(&data, &answer) != 0) return PrintMessageBox(caption, text, style);
     return answer;
