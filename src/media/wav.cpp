@@ -26,6 +26,17 @@ void PutId(std::vector<uint8_t>* out, const char* id) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(id[i]));
 }
 
+uint32_t Load16(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8;
+}
+void Store16(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+}
+void Store32(uint8_t* p, uint32_t value) {
+  Store16(p, value & 0xFFFF);
+  Store16(p + 2, value >> 16);
+}
 uint32_t Load32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -79,6 +90,33 @@ sf_count_t StreamTell(void* user) {
 }
 SF_VIRTUAL_IO kMemoryIo = {StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell};
 
+// Checks the format chunk's fields that libsndfile trusts (it can loop for very long over
+// impossible ones) and, for plain PCM and float, sets the block size and byte rate from the
+// sample width. Empty or why the format cannot be read.
+std::string CheckFormat(uint8_t* format, uint32_t size) {
+  uint32_t tag = Load16(format);
+  if (tag == 0xFFFE && size >= 26) tag = Load16(format + 24);  // the extensible sub-format
+  const uint32_t channels = Load16(format + 2), bits = Load16(format + 14);
+  if (channels != 1 && channels != 2) {
+    return "the WAV file has " + std::to_string(channels) +
+           " channels; only mono and stereo are supported";
+  }
+  if (Load32(format + 4) == 0) return "the WAV file's sample rate is 0";
+  const bool pcm = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+  const bool real = tag == 3 && (bits == 32 || bits == 64);
+  if (pcm || real) {
+    const uint32_t align = channels * bits / 8;
+    Store16(format + 12, align);
+    Store32(format + 8, Load32(format + 4) * align);
+    return {};
+  }
+  if (tag == 1 || tag == 3) {
+    return "the WAV file has " + std::to_string(bits) + "-bit samples, which cannot be read";
+  }
+  if (Load16(format + 12) == 0 || bits > 32) return "the WAV file's format chunk is not valid";
+  return {};
+}
+
 // Finds the format and data chunks of a RIFF WAVE image and makes the stream of them; empty or
 // why the image cannot be read.
 std::string FindChunks(const uint8_t* data, size_t size, MemoryStream* stream) {
@@ -107,14 +145,6 @@ std::string FindChunks(const uint8_t* data, size_t size, MemoryStream* stream) {
   }
   if (format == nullptr) return "the WAV file has no format chunk";
   if (samples == nullptr) return "the WAV file has no data chunk";
-  // Our limits come first: libsndfile can take very long over a header with thousands of
-  // channels.
-  const uint32_t channels = uint32_t{format[2]} | uint32_t{format[3]} << 8;
-  if (channels != 1 && channels != 2) {
-    return "the WAV file has " + std::to_string(channels) +
-           " channels; only mono and stereo are supported";
-  }
-  if (Load32(format + 4) == 0) return "the WAV file's sample rate is 0";
   // A data chunk longer than a RIFF file can say is read as far as one can.
   sampleBytes = std::min<size_t>(sampleBytes, UINT32_MAX - 64 - formatSize);
   std::vector<uint8_t>& header = stream->header;
@@ -124,6 +154,10 @@ std::string FindChunks(const uint8_t* data, size_t size, MemoryStream* stream) {
   PutId(&header, "fmt ");
   Put32(&header, formatSize);
   header.insert(header.end(), format, format + formatSize);
+  if (std::string error = CheckFormat(&header[header.size() - formatSize], formatSize);
+      !error.empty()) {
+    return error;
+  }
   if (formatSize & 1) header.push_back(0);
   PutId(&header, "data");
   Put32(&header, static_cast<uint32_t>(sampleBytes));

@@ -143,7 +143,8 @@ TEST(Wav, RefusesWhatItCannotRead) {
       {0, 'F', 1, "not a WAV file"},
       {8, 'V', 1, "not a WAV file"},
       {22, 3, 2, "the WAV file has 3 channels; only mono and stereo are supported"},
-      {20, 3, 2, nullptr},  // float of 16 bits
+      {20, 3, 2, "the WAV file has 16-bit samples, which cannot be read"},  // 16-bit float
+      {34, 0, 2, "the WAV file has 0-bit samples, which cannot be read"},
       {24, 0, 4, "the WAV file's sample rate is 0"},
       {22, 4097, 2, "the WAV file has 4097 channels; only mono and stereo are supported"},
       {12, 'x', 1, "the WAV file has no format chunk"},
