@@ -1,6 +1,7 @@
 #include "media/wav.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cerrno>
 #include <cstring>
@@ -61,13 +62,15 @@ sf_count_t StreamSeek(sf_count_t offset, int whence, void* user) {
   const sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(stream->at)
                           : whence == SEEK_END ? size
                                                : 0;
-  if (offset < -base || offset > size - base) return -1;
+  // As in a file, any place from the start on may be sought; reading past the end reads nothing.
+  if (offset < -base || offset > INT64_MAX - base) return -1;
   stream->at = static_cast<size_t>(base + offset);
   return static_cast<sf_count_t>(stream->at);
 }
 sf_count_t StreamRead(void* out, sf_count_t count, void* user) {
   auto* stream = static_cast<MemoryStream*>(user);
   auto* bytes = static_cast<uint8_t*>(out);
+  if (stream->at >= stream->size()) return 0;
   size_t left = std::min(static_cast<size_t>(std::max<sf_count_t>(count, 0)),
                          stream->size() - stream->at);
   const size_t read = left;
