@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -48,18 +49,40 @@ TEST_F(CliTest, InfoAsJson) {
   const std::string path = Write("sample.vxa", SampleMovie());
   const auto r = RunVexa({"info", path, "--json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* member :
+  for (const std::string& member : std::vector<std::string>
        {"\"magic\": \"VXAi\"", "\"frameCount\": 2", "\"width\": 200", "\"height\": 150",
         "\"rateNumerator\": 25", "\"trackCount\": 1",
         "\"tracks\": [{ \"bufferSize\": 4410, \"format\": 3758140484, \"rate\": 44100, "
         "\"channels\": 2, \"bits\": 16, \"variant\": \"rdft\", \"id\": 3 }]",
         "\"lumaWidth\": 208", "\"lumaHeight\": 160", "\"chromaWidth\": 104", "\"chromaHeight\": 80",
-        "\"wholeFps\": 13", "\"peakFrame\": 1", "\"allKeyFrames\": false", "\"keyFrames\": 1"}) {
+        "\"wholeFps\": 13", "\"peakFrame\": 1", "\"allKeyFrames\": false", "\"keyFrames\": 1",
+        "\"revision\": \"i\"", "\"grayscale\": false", "\"alpha\": false",
+        "\"displayOption\": 0", "\"durationSeconds\": 0.16",
+        "\"fileSize\": " + std::to_string(SampleMovie().size())}) {
     EXPECT_NE(r.out.find(member), std::string::npos) << member << "\n" << r.out;
   }
   const auto text = RunVexa({"info", path});
   ASSERT_EQ(text.exitCode, 0);
   EXPECT_NE(text.out.find("44100 Hz, stereo, 16-bit, rdft"), std::string::npos) << text.out;
+
+  // Several files: each is reported, one JSON object a line; one that cannot be read is said and
+  // the exit code tells it.
+  testing::TestMovie gray;
+  gray.width = gray.height = 16;
+  gray.rateNumerator = 25;
+  gray.videoFlags = VIDEO_GRAYSCALE | VIDEO_ALPHA | 3u << 28;
+  gray.frames = {{{}, std::vector<uint8_t>(10, 1), true}};
+  const std::string second = Write("gray.vxa", BuildMovieImage(gray));
+  const auto both = RunVexa({"info", "--json", path, folder_ + "/missing.vxa", second});
+  EXPECT_EQ(both.exitCode, 1);
+  EXPECT_NE(both.err.find("missing.vxa: Error opening file"), std::string::npos) << both.err;
+  ASSERT_EQ(std::count(both.out.begin(), both.out.end(), '\n'), 2) << both.out;
+  const std::string last = both.out.substr(both.out.find('\n') + 1);
+  for (const char* member : {"\"grayscale\": true", "\"alpha\": true", "\"displayOption\": 3",
+                             "\"durationSeconds\": 0.04", "\"peakFrame\": 1"}) {
+    EXPECT_NE(last.find(member), std::string::npos) << member << "\n" << last;
+  }
+  EXPECT_EQ(last.rfind("{ \"file\": \"" + second + "\"", 0), 0u) << last;
 }
 
 TEST_F(CliTest, InfoRefusesBrokenFilesWithTheirMessage) {

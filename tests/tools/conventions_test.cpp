@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "media/wav.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -200,6 +201,28 @@ TEST_F(Conventions, AFailedRunLeavesNoOutputAndASuccessfulOneKeepsTheMode) {
   EXPECT_EQ(ReadFile(Path("old.y4m")).rfind("YUV4MPEG2 W32 H32", 0), 0u);
   // A device is written in place.
   EXPECT_EQ(RunVexa({"decode", Path("in.vxa"), "--y4m", "/dev/null"}).exitCode, 0);
+}
+
+// A run ended by a signal (here a broken pipe: the reader of standard output went away) leaves
+// none of its other outputs behind, not even the temporary file.
+TEST_F(Conventions, AnInterruptedRunLeavesNoOutput) {
+  std::string y4m = "YUV4MPEG2 W256 H256 F25:1 C420jpeg\n";
+  for (int f = 0; f < 10; ++f) y4m += "FRAME\n" + std::string(256 * 256 * 3 / 2, static_cast<char>(f * 20));
+  Write("big.y4m", y4m);
+  const std::vector<int16_t> samples(8000, 1000);
+  std::vector<uint8_t> wav;
+  ASSERT_EQ(BuildWav(8000, 1, 16, samples.data(), samples.size(), &wav), "");
+  Write("big.wav", std::string(wav.begin(), wav.end()));
+  ASSERT_EQ(RunVexa({"encode", Path("big.y4m"), "-o", Path("big.vxa"), "--wav", Path("big.wav"),
+                     "-q"})
+                .exitCode,
+            0);
+  std::filesystem::remove(Path("big.y4m"));
+  std::filesystem::remove(Path("big.wav"));
+  const ProgramResult r = Shell("\"$VEXA\" decode " + Quote(Path("big.vxa")) + " --y4m - --wav " +
+                                Quote(Path("out.wav")) + " | head -c 1 > /dev/null");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"big.vxa", "in.vxa", "in.y4m"}));
 }
 
 TEST_F(Conventions, PngNamesOfAnyWidth) {
