@@ -72,7 +72,9 @@ struct InputService {
   uint8_t* ringWrite = nullptr;
   uint32_t borrowed = 0;    // the descriptor is the caller's and stays open
   uint32_t baseOffset = 0;  // file offset of the video's first byte
-  uint32_t totalSize = 0;
+  // The video's size; lowered to where the file ends when a read-ahead step finds it shorter,
+  // while the movie's thread may read it without the lock.
+  std::atomic<uint32_t> totalSize{0};
   uint32_t simulatedSpeed = 0;  // bytes per second; 0 = off
   int32_t speedDebt = 0;        // milliseconds still owed to the simulation; negative = credit
 
