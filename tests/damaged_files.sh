@@ -110,7 +110,9 @@ for base in "$seeds"/*.vxa; do
     for ((k = 0; k < 3; ++k)); do
       at=$((first + (RANDOM * 32768 + RANDOM) % (size - first)))
       new_variant "$base" data
-      for ((j = 0; j < 12 && at + j < size; ++j)); do put_byte "$f" $((at + j)) "$fill"; done
+      run=$((size - at < 12 ? size - at : 12))
+      head -c "$run" /dev/zero | tr '\0' "\\$(printf '%03o' "$fill")" |
+        dd of="$f" bs=1 seek="$at" conv=notrunc status=none
     done
   done
 done
