@@ -138,7 +138,15 @@ void SetWindowPos(Window* window, int32_t x, int32_t y, int32_t width, int32_t h
     pos.y = now.top;
   }
   window->Move(pos.x, pos.y, pos.width, pos.height);
+  if (pos.width != now.Width() || pos.height != now.Height()) window->Invalidate(nullptr);
   SendMessage(window, kWmWindowPosChanged, 0, reinterpret_cast<intptr_t>(&pos));
+}
+
+void ShowWindow(Window* window, bool visible) {
+  if (!IsWindow(window)) return;
+  const bool was = window->IsVisible();
+  window->Show(visible);
+  if (visible && !was) window->Invalidate(nullptr);
 }
 
 Rect BeginPaint(Window* window) {

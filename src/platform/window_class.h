@@ -37,9 +37,13 @@ intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_
 intptr_t DefaultWindowProcedure(Window* window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
 
-// Moves the whole window as kWmWindowPosChanging lets it, then sends kWmWindowPosChanged.
+// Moves the whole window as kWmWindowPosChanging lets it, then sends kWmWindowPosChanged. A
+// window whose size changes is painted whole.
 void SetWindowPos(Window* window, int32_t x, int32_t y, int32_t width, int32_t height,
                   uint32_t flags);
+
+// Shows or hides the window; a window that appears is painted whole.
+void ShowWindow(Window* window, bool visible);
 
 // The area to paint, handed over from the window (empty when nothing waited); the background is
 // offered to the procedure with kWmEraseBackground.

@@ -30,7 +30,12 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "VEXA_PLATFORM=", 14) != 0) env.emplace_back(*e);
   }
-  for (const std::string& entry : environment) env.push_back(entry);
+  // An entry given replaces the one of the same name, which getenv would find first.
+  for (const std::string& entry : environment) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    env.push_back(entry);
+  }
 
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
