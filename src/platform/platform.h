@@ -4,8 +4,11 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/desktop.h"
 #include "platform/message_loop.h"
+#include "platform/direct_draw.h"
+#include "platform/gdi.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 
@@ -18,6 +21,9 @@ struct Platform {
   WindowSystem* windows;
   Shell* shell;
   MessageSource* messages;
+  Gdi* gdi;
+  Libraries* libraries;  // where DirectDraw is loaded from
+  Cursor* cursor;
 };
 
 Platform& GetPlatform();

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
+#include "platform/sdl/sdl_display.h"
+
 namespace vexa::platform::sdl {
 
 Clock& SdlClockInstance();
@@ -7,10 +9,18 @@ Desktop& SdlDesktopInstance();
 WindowSystem& SdlWindowsInstance();
 Shell& SdlShellInstance();
 MessageSource& SdlMessagesInstance();
+Cursor& SdlCursorInstance();
 
 Platform& Backend() {
-  static Platform platform{"sdl", &SdlClockInstance(), &SdlDesktopInstance(),
-                           &SdlWindowsInstance(), &SdlShellInstance(), &SdlMessagesInstance()};
+  static Platform platform{"sdl",
+                           &SdlClockInstance(),
+                           &SdlDesktopInstance(),
+                           &SdlWindowsInstance(),
+                           &SdlShellInstance(),
+                           &SdlMessagesInstance(),
+                           &Display().gdi(),
+                           &Display().direct_draw().libraries(),
+                           &SdlCursorInstance()};
   return platform;
 }
 

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_video.h"
 
 namespace vexa::platform::sdl {
 
 namespace {
 
-std::vector<SdlWindow*>& LiveWindows() {
+std::vector<SdlWindow*>& Windows() {
   static std::vector<SdlWindow*> windows;
   return windows;
 }
@@ -32,7 +33,7 @@ class SdlWindows final : public WindowSystem {
                          std::max(1, params.width), std::max(1, params.height), flags);
     if (window == nullptr) return nullptr;
     auto made = std::make_unique<SdlWindow>(window);
-    LiveWindows().push_back(made.get());
+    Windows().push_back(made.get());
     // The position and size given are the whole window's; the frame is known only now.
     made->Move(params.x, params.y, params.width, params.height);
     return made;
@@ -42,7 +43,10 @@ class SdlWindows final : public WindowSystem {
 }  // namespace
 
 SdlWindow::~SdlWindow() {
-  std::erase(LiveWindows(), this);
+  std::erase(Windows(), this);
+  if (overlay_ != nullptr) SDL_DestroyTexture(overlay_);
+  if (desktop_ != nullptr) SDL_DestroyTexture(desktop_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
@@ -84,6 +88,7 @@ bool SdlWindow::IsMinimised() {
 void SdlWindow::Show(bool visible) {
   if (visible) {
     SDL_ShowWindow(window_);
+    Refresh();
   } else {
     SDL_HideWindow(window_);
   }
@@ -94,6 +99,7 @@ void SdlWindow::Minimise(bool minimised) {
     SDL_MinimizeWindow(window_);
   } else {
     SDL_RestoreWindow(window_);
+    Refresh();
   }
 }
 
@@ -102,6 +108,7 @@ void SdlWindow::Move(int32_t x, int32_t y, int32_t width, int32_t height) {
   SDL_SetWindowSize(window_, std::max(1, width - borders.left - borders.right),
                     std::max(1, height - borders.top - borders.bottom));
   SDL_SetWindowPosition(window_, x + borders.left, y + borders.top);
+  Refresh();
 }
 
 void SdlWindow::SetFrame(WindowFrame frame) {
@@ -130,9 +137,17 @@ bool SdlWindow::TakeInvalidArea(Rect* area) {
   return true;
 }
 
+const std::vector<SdlWindow*>& LiveWindows() {
+  return Windows();
+}
+
+void SdlWindow::Refresh() {
+  Display().Refresh(this);
+}
+
 SdlWindow* FindWindow(uint32_t window_id) {
   SDL_Window* wanted = SDL_GetWindowFromID(window_id);
-  for (SdlWindow* window : LiveWindows()) {
+  for (SdlWindow* window : Windows()) {
     if (window->handle() == wanted) return window;
   }
   return nullptr;

@@ -3,6 +3,10 @@
 
 #include <SDL.h>
 
+#include <vector>
+
+#include "platform/memory_direct_draw.h"
+#include "platform/pixel_buffer.h"
 #include "platform/window.h"
 
 namespace vexa::platform::sdl {
@@ -26,13 +30,29 @@ class SdlWindow final : public Window {
   bool TakeInvalidArea(Rect* area) override;
 
   SDL_Window* handle() const { return window_; }
+  // Shows the window's part of the desktop (all of it when full screen) where area touched
+  // it, with the overlays under the pixels of their key colour.
+  void ScanOut(const PixelBuffer& screen, const Rect& area,
+               const std::vector<OverlayView>& overlays, bool full_screen);
+  void SetFullScreen(bool full_screen);
 
  private:
   Rect Borders();
+  void Refresh();
+  bool PrepareTexture(SDL_Texture** texture, uint32_t format, int32_t width, int32_t height);
 
   SDL_Window* window_;
   Rect invalid_;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* desktop_ = nullptr;
+  SDL_Texture* overlay_ = nullptr;
+  Rect shown_;  // the desktop area the texture holds
+  uint32_t desktop_format_ = 0;
+  std::vector<uint8_t> keyed_;  // a keyed copy of the desktop area, when overlays show
 };
+
+// The windows that exist now, oldest first.
+const std::vector<SdlWindow*>& LiveWindows();
 
 // The window of an SDL event's window id; null when it is none of ours.
 SdlWindow* FindWindow(uint32_t window_id);

@@ -43,8 +43,21 @@ SimMessages& Messages() {
   return messages;
 }
 
+SimDisplay& Display() {
+  static SimDisplay display;
+  return display;
+}
+
 Platform& Backend() {
-  static Platform platform{"sim", &Clock(), &Desktop(), &Windows(), &Shell(), &Messages()};
+  static Platform platform{"sim",
+                           &Clock(),
+                           &Desktop(),
+                           &Windows(),
+                           &Shell(),
+                           &Messages(),
+                           &Display().gdi(),
+                           &Display().direct_draw().libraries(),
+                           &Display().cursor()};
   return platform;
 }
 

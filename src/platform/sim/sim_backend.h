@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/sim_display.h"
 #include "platform/sim/sim_window.h"
 
 namespace vexa::platform::sim {
@@ -114,5 +115,6 @@ SimDesktop& Desktop();
 SimWindows& Windows();
 SimShell& Shell();
 SimMessages& Messages();
+SimDisplay& Display();
 
 }  // namespace vexa::platform::sim

@@ -1,0 +1,201 @@
+#include "platform/pixel_buffer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace vexa::platform {
+
+namespace {
+
+constexpr int32_t kLargestSide = 16384;
+
+uint32_t ExpandField(uint32_t value, uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const int width = std::popcount(mask);
+  const uint32_t field = (value & mask) >> shift;
+  return width >= 8 ? field >> (width - 8) : field << (8 - width);
+}
+
+uint32_t PackField(uint32_t eight_bits, uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const int width = std::popcount(mask);
+  const uint32_t field = width >= 8 ? eight_bits << (width - 8) : eight_bits >> (8 - width);
+  return (field << shift) & mask;
+}
+
+template <int kBytes>
+inline void CopyPixel(uint8_t* to, const uint8_t* from) {
+  std::memcpy(to, from, kBytes);
+}
+
+// One destination row from one source row through the column map.
+template <int kBytes>
+void SampleRow(uint8_t* to, const uint8_t* from, const int32_t* columns, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    CopyPixel<kBytes>(to + i * kBytes, from + columns[i] * kBytes);
+}
+
+void SampleRowAny(int32_t bytes, uint8_t* to, const uint8_t* from, const int32_t* columns,
+                  int32_t count) {
+  switch (bytes) {
+    case 1:
+      return SampleRow<1>(to, from, columns, count);
+    case 2:
+      return SampleRow<2>(to, from, columns, count);
+    case 3:
+      return SampleRow<3>(to, from, columns, count);
+    default:
+      return SampleRow<4>(to, from, columns, count);
+  }
+}
+
+// The source index a destination index's centre falls on.
+int32_t SourceIndex(int32_t d, int32_t to_size, int32_t from_start, int32_t from_size) {
+  const int64_t centre =
+      (2 * static_cast<int64_t>(d) + 1) * from_size / (2 * static_cast<int64_t>(to_size));
+  return from_start + static_cast<int32_t>(centre);
+}
+
+}  // namespace
+
+PixelLayout RgbLayout(uint32_t bits) {
+  switch (bits) {
+    case 8:
+      return PixelLayout{8, 0, 0, 0, 0, 0};
+    case 16:
+      return kLayout565;
+    case 24:
+      return PixelLayout{24, 0xFF0000, 0xFF00, 0xFF, 0, 0};
+    default:
+      return PixelLayout{};
+  }
+}
+
+uint32_t EncodeColour(const PixelLayout& layout, ColourRef colour) {
+  const uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+  if (layout.bits == 8) return (r * 77 + g * 150 + b * 29) >> 8;
+  return PackField(r, layout.red) | PackField(g, layout.green) | PackField(b, layout.blue);
+}
+
+ColourRef DecodeColour(const PixelLayout& layout, uint32_t value) {
+  if (layout.bits == 8) return (value & 0xFF) * 0x010101;
+  return ExpandField(value, layout.red) | ExpandField(value, layout.green) << 8 |
+         ExpandField(value, layout.blue) << 16;
+}
+
+bool PixelBuffer::Reset(int32_t width, int32_t height, const PixelLayout& layout,
+                        int32_t pitch_alignment) {
+  *this = PixelBuffer{};
+  if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return false;
+  int32_t bytes = 0;
+  if (layout.fourcc == kFourCcYV12) {
+    bytes = 1;
+  } else if (layout.fourcc == kFourCcYUY2 || layout.fourcc == kFourCcUYVY) {
+    bytes = 2;
+  } else if (layout.fourcc == 0 && layout.bits % 8 == 0 && layout.bits >= 8 && layout.bits <= 32) {
+    bytes = static_cast<int32_t>(layout.bits / 8);
+  } else {
+    return false;
+  }
+  const int32_t alignment = std::max(1, pitch_alignment);
+  const int32_t pitch = (width * bytes + alignment - 1) / alignment * alignment;
+  size_t total = static_cast<size_t>(pitch) * height;
+  if (layout.fourcc == kFourCcYV12) {
+    // Two chroma planes of half the pitch and half the rows follow the luma plane.
+    total += 2 * (static_cast<size_t>(height) * (pitch / 2) / 2);
+  }
+  width_ = width;
+  height_ = height;
+  pitch_ = pitch;
+  bytes_per_pixel_ = bytes;
+  layout_ = layout;
+  storage_.assign((total + 7) / 8, 0);
+  return true;
+}
+
+uint32_t PixelBuffer::Read(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  const uint8_t* p = Row(y) + x * bytes_per_pixel_;
+  uint32_t value = 0;
+  for (int32_t i = 0; i < bytes_per_pixel_; ++i) value |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return value;
+}
+
+void PixelBuffer::Write(int32_t x, int32_t y, uint32_t value) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  uint8_t* p = Row(y) + x * bytes_per_pixel_;
+  for (int32_t i = 0; i < bytes_per_pixel_; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PixelBuffer::Fill(const Rect& area, uint32_t value) {
+  const Rect r = Intersect(area, Bounds());
+  if (r.Empty()) return;
+  uint8_t pixel[4];
+  for (int32_t i = 0; i < 4; ++i) pixel[i] = static_cast<uint8_t>(value >> (8 * i));
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    uint8_t* p = Row(y) + r.left * bytes_per_pixel_;
+    if (value == 0) {
+      std::memset(p, 0, static_cast<size_t>(r.Width()) * bytes_per_pixel_);
+      continue;
+    }
+    for (int32_t x = 0; x < r.Width(); ++x, p += bytes_per_pixel_)
+      std::memcpy(p, pixel, bytes_per_pixel_);
+  }
+}
+
+Rect StretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuffer& source,
+                 const Rect& from, const Rect& clip) {
+  if (to.Empty() || from.Empty()) return Rect{};
+  if (destination.bytes_per_pixel() != source.bytes_per_pixel()) return Rect{};
+  const Rect written = Intersect(Intersect(to, clip), destination.Bounds());
+  if (written.Empty()) return Rect{};
+  const int32_t bytes = destination.bytes_per_pixel();
+  const bool same_layout = destination.layout() == source.layout();
+
+  std::vector<int32_t> columns(written.Width());
+  for (int32_t x = written.left; x < written.right; ++x) {
+    columns[x - written.left] = SourceIndex(x - to.left, to.Width(), from.left, from.Width());
+  }
+  // Columns outside the source are not written: the run of valid columns is contiguous.
+  int32_t first = 0, last = written.Width();
+  while (first < last && (columns[first] < 0 || columns[first] >= source.width())) ++first;
+  while (last > first && (columns[last - 1] < 0 || columns[last - 1] >= source.width())) --last;
+  if (first == last) return Rect{};
+
+  Rect done{written.left + first, 0, written.left + last, 0};
+  bool any_row = false;
+  int32_t previous_source_row = -1;
+  const uint8_t* previous_row = nullptr;
+  for (int32_t y = written.top; y < written.bottom; ++y) {
+    const int32_t sy = SourceIndex(y - to.top, to.Height(), from.top, from.Height());
+    if (sy < 0 || sy >= source.height()) continue;
+    if (!any_row) done.top = y;
+    any_row = true;
+    done.bottom = y + 1;
+    uint8_t* out = destination.Row(y) + done.left * bytes;
+    const size_t row_bytes = static_cast<size_t>(last - first) * bytes;
+    if (sy == previous_source_row) {
+      std::memcpy(out, previous_row, row_bytes);
+      continue;
+    }
+    const uint8_t* in = source.Row(sy);
+    if (same_layout) {
+      SampleRowAny(bytes, out, in, columns.data() + first, last - first);
+    } else {
+      for (int32_t i = first; i < last; ++i) {
+        const int32_t x = written.left + i;
+        destination.Write(x, y,
+                          EncodeColour(destination.layout(),
+                                       DecodeColour(source.layout(), source.Read(columns[i], sy))));
+      }
+    }
+    previous_source_row = sy;
+    previous_row = out;
+  }
+  return any_row ? done : Rect{};
+}
+
+}  // namespace vexa::platform

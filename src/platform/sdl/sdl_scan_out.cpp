@@ -1,0 +1,164 @@
+// How a window shows its part of the virtual desktop: the desktop area is uploaded into a
+// texture in the desktop's own format and drawn one to one (or scaled by nearest sampling to
+// the monitor when a mode change made it full screen). Overlays are YUV textures drawn under
+// a copy of the desktop whose key-coloured pixels are transparent.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/sdl/sdl_window.h"
+
+namespace vexa::platform::sdl {
+
+namespace {
+
+uint32_t SdlFormatOf(const PixelLayout& layout) {
+  switch (layout.fourcc) {
+    case kFourCcYV12:
+      return SDL_PIXELFORMAT_YV12;
+    case kFourCcYUY2:
+      return SDL_PIXELFORMAT_YUY2;
+    case kFourCcUYVY:
+      return SDL_PIXELFORMAT_UYVY;
+    default:
+      break;
+  }
+  if (layout == kLayout555) return SDL_PIXELFORMAT_RGB555;
+  if (layout.bits == 16) return SDL_PIXELFORMAT_RGB565;
+  if (layout.bits == 24) return SDL_PIXELFORMAT_BGR24;
+  return SDL_PIXELFORMAT_RGB888;
+}
+
+SDL_Rect ToSdl(const Rect& r) {
+  return SDL_Rect{r.left, r.top, r.Width(), r.Height()};
+}
+
+// Where a desktop area lands in the window's output.
+struct ViewMapping {
+  Rect view;
+  SDL_Rect output;
+  SDL_Rect Map(const Rect& area) const {
+    const auto scale = [](int32_t v, int32_t from, int32_t to) {
+      return static_cast<int>(static_cast<int64_t>(v) * to / from);
+    };
+    const int x0 = output.x + scale(area.left - view.left, view.Width(), output.w);
+    const int y0 = output.y + scale(area.top - view.top, view.Height(), output.h);
+    const int x1 = output.x + scale(area.right - view.left, view.Width(), output.w);
+    const int y1 = output.y + scale(area.bottom - view.top, view.Height(), output.h);
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+  }
+};
+
+}  // namespace
+
+void SdlWindow::SetFullScreen(bool full_screen) {
+  SDL_SetWindowFullscreen(window_, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  shown_ = Rect{};
+}
+
+bool SdlWindow::PrepareTexture(SDL_Texture** texture, uint32_t format, int32_t width,
+                               int32_t height) {
+  if (*texture != nullptr) {
+    uint32_t has_format = 0;
+    int has_width = 0, has_height = 0;
+    SDL_QueryTexture(*texture, &has_format, nullptr, &has_width, &has_height);
+    if (has_format == format && has_width == width && has_height == height) return true;
+    SDL_DestroyTexture(*texture);
+  }
+  *texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (*texture == nullptr) return false;
+  SDL_SetTextureScaleMode(*texture, SDL_ScaleModeNearest);
+  return true;
+}
+
+void SdlWindow::ScanOut(const PixelBuffer& screen, const Rect& area,
+                        const std::vector<OverlayView>& overlays, bool full_screen) {
+  Rect view = screen.Bounds();
+  if (!full_screen) {
+    const Point origin = ClientOrigin();
+    const Rect client = ClientRect();
+    view = Rect{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+  }
+  if (view.Empty()) return;
+  if (renderer_ == nullptr) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) return;
+  }
+  std::vector<OverlayView> seen;
+  for (const OverlayView& overlay : overlays) {
+    if (!Intersect(overlay.destination, view).Empty()) seen.push_back(overlay);
+  }
+  const uint32_t format =
+      seen.empty() ? SdlFormatOf(screen.layout()) : uint32_t{SDL_PIXELFORMAT_ARGB8888};
+  const bool whole = view != shown_ || format != desktop_format_;
+  if (!whole && Intersect(area, view).Empty()) return;
+  if (!PrepareTexture(&desktop_, format, view.Width(), view.Height())) return;
+  // Keyed copies are made afresh; a plain view uploads only what changed.
+  const Rect update = whole || !seen.empty() ? view : Intersect(area, view);
+  const Rect inside = Intersect(update, screen.Bounds());
+  const int32_t bytes = screen.bytes_per_pixel();
+  const SDL_Rect target = ToSdl(Rect{update.left - view.left, update.top - view.top,
+                                     update.right - view.left, update.bottom - view.top});
+  if (seen.empty() && inside == update) {
+    SDL_UpdateTexture(desktop_, &target, screen.Row(update.top) + update.left * bytes,
+                      screen.pitch());
+  } else {
+    const int32_t out_bytes = seen.empty() ? bytes : 4;
+    const size_t pitch = static_cast<size_t>(update.Width()) * out_bytes;
+    keyed_.assign(pitch * update.Height(), 0);
+    for (int32_t y = inside.top; y < inside.bottom; ++y) {
+      uint8_t* row = keyed_.data() + (y - update.top) * pitch;
+      for (int32_t x = inside.left; x < inside.right; ++x) {
+        uint8_t* out = row + (x - update.left) * out_bytes;
+        if (seen.empty()) {
+          std::memcpy(out, screen.Row(y) + x * bytes, bytes);
+          continue;
+        }
+        const uint32_t value = screen.Read(x, y);
+        bool keyed = false;
+        for (const OverlayView& overlay : seen) {
+          const Rect& d = overlay.destination;
+          keyed |= value == overlay.key && x >= d.left && x < d.right && y >= d.top && y < d.bottom;
+        }
+        const uint32_t colour = DecodeColour(screen.layout(), value);
+        const uint32_t argb =
+            keyed ? 0
+                  : 0xFF000000 | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+        std::memcpy(out, &argb, 4);
+      }
+    }
+    SDL_UpdateTexture(desktop_, &target, keyed_.data(), static_cast<int>(pitch));
+  }
+
+  ViewMapping mapping{view, SDL_Rect{0, 0, view.Width(), view.Height()}};
+  if (full_screen) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    // Scaled to the monitor keeping the desktop's shape.
+    const double scale = std::min(static_cast<double>(width) / view.Width(),
+                                  static_cast<double>(height) / view.Height());
+    const int w = static_cast<int>(view.Width() * scale),
+              h = static_cast<int>(view.Height() * scale);
+    mapping.output = SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  for (const OverlayView& overlay : seen) {
+    const PixelBuffer& pixels = *overlay.pixels;
+    if (!PrepareTexture(&overlay_, SdlFormatOf(pixels.layout()), pixels.width(), pixels.height())) {
+      continue;
+    }
+    SDL_UpdateTexture(overlay_, nullptr, pixels.data(), pixels.pitch());
+    const SDL_Rect from = ToSdl(overlay.source);
+    const SDL_Rect to = mapping.Map(overlay.destination);
+    SDL_RenderCopy(renderer_, overlay_, &from, &to);
+  }
+  SDL_SetTextureBlendMode(desktop_, seen.empty() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_RenderCopy(renderer_, desktop_, nullptr, &mapping.output);
+  SDL_RenderPresent(renderer_);
+  shown_ = view;
+  desktop_format_ = format;
+}
+
+}  // namespace vexa::platform::sdl
