@@ -5,7 +5,7 @@
 
 namespace vexa {
 
-inline constexpr uint32_t BUFFER_BLIT_STYLE = 0x0000000F;
+inline constexpr uint32_t BUFFER_BLIT_STYLE = 0x0000001F;
 inline constexpr uint32_t BUFFER_MODE_CHANGE = 0x00800000;
 
 // How the requested output size relates to the picture, per axis.

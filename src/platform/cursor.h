@@ -21,6 +21,8 @@ class Cursor {
   virtual Point GetCursorPos() = 0;
   // Returns the cursor it replaces.
   virtual CursorHandle SetCursor(CursorHandle cursor) = 0;
+  // The cursor windows show now (their class's).
+  virtual CursorHandle GetCursor() = 0;
   virtual bool RegisterProbeClass(const char* name, uint32_t style, CursorHandle cursor) = 0;
   virtual void UnregisterProbeClass(const char* name) = 0;
 };

@@ -42,6 +42,8 @@ class SdlCursor final : public Cursor {
     return previous;
   }
 
+  CursorHandle GetCursor() override { return current_; }
+
   bool RegisterProbeClass(const char* name, uint32_t, CursorHandle) override {
     return name != nullptr && classes_.insert(name).second;
   }

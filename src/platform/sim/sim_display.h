@@ -28,13 +28,13 @@ class SimCursor final : public Cursor {
   int ShowCursor(bool show) override;
   Point GetCursorPos() override { return position_; }
   CursorHandle SetCursor(CursorHandle cursor) override;
+  CursorHandle GetCursor() override { return current_; }
   bool RegisterProbeClass(const char* name, uint32_t style, CursorHandle cursor) override;
   void UnregisterProbeClass(const char* name) override;
 
   void SetSoftware(bool software);
   void MoveTo(Point position);
   int display_count() const { return count_; }
-  CursorHandle current() const { return current_; }
   size_t registered_classes() const { return classes_.size(); }
   // The screen was replaced: what was saved under the cursor is gone.
   void ScreenReplaced() { saved_.clear(); }
