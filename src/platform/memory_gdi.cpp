@@ -276,7 +276,7 @@ int32_t MemoryGdi::ChangeDisplaySettings(const DisplayMode* mode, uint32_t) {
       mode->fields & DM_PELSWIDTH ? static_cast<int32_t>(mode->pels_width) : screen->width();
   const int32_t height =
       mode->fields & DM_PELSHEIGHT ? static_cast<int32_t>(mode->pels_height) : screen->height();
-  const uint32_t bits = mode->fields & DM_BITSPERPEL ? mode->bits_per_pel : screen->layout().bits;
+  const uint32_t bits = mode->fields & DM_BITSPERPEL ? mode->bits_per_pel : 0;
   return host_.SetMode(width, height, bits) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE;
 }
 

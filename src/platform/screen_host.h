@@ -17,7 +17,8 @@ class ScreenHost {
   // Shows a screen area that was drawn into, as a monitor scanning the memory out would.
   virtual void ShowDrawn(const Rect& area) = 0;
   // Gives the screen a new size and bit count (full screen); false when the mode is refused.
-  // The bits actually set may differ from those asked for; the screen's layout tells.
+  // Bits 0 leave the depth to the backend. The bits actually set may differ from those asked
+  // for; the screen's layout tells.
   virtual bool SetMode(int32_t width, int32_t height, uint32_t bits) = 0;
   // Back to the mode the desktop started in.
   virtual void RestoreMode() = 0;

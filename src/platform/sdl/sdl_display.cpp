@@ -62,6 +62,7 @@ void SdlDisplay::RestoreMode() {
 }
 
 bool SdlDisplay::SetMode(int32_t width, int32_t height, uint32_t bits) {
+  if (Screen() != nullptr && bits == 0) bits = screen_.layout().bits;
   if (Screen() == nullptr || (bits != 16 && bits != 24 && bits != 32)) return false;
   if (!screen_.Reset(width, height, RgbLayout(bits))) {
     RestoreMode();

@@ -107,8 +107,14 @@ Rect SimDisplay::TakeShown() {
 }
 
 bool SimDisplay::SetMode(int32_t width, int32_t height, uint32_t bits) {
+  const uint32_t asked = bits;
+  // Without a depth the current one stays if it is accepted, else the deepest accepted.
+  if (bits == 0 && !accepted_depths_.empty()) {
+    bits = accepted_depths_.count(screen_.layout().bits) ? screen_.layout().bits
+                                                          : *accepted_depths_.rbegin();
+  }
   const bool accepted = width > 0 && height > 0 && accepted_depths_.count(bits) != 0;
-  mode_changes_.push_back({width, height, bits, accepted});
+  mode_changes_.push_back({width, height, asked, accepted});
   if (!accepted) return false;
   const auto given = depth_given_.find(bits);
   Replace(width, height, RgbLayout(given != depth_given_.end() ? given->second : bits));
