@@ -6,9 +6,9 @@
 #include "platform/clock.h"
 #include "platform/cursor.h"
 #include "platform/desktop.h"
-#include "platform/message_loop.h"
 #include "platform/direct_draw.h"
 #include "platform/gdi.h"
+#include "platform/message_loop.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 
