@@ -238,6 +238,22 @@ class MemorySurface final : public DirectDrawSurface {
     return clip;
   }
 
+  // SDL converts the last row of a packed YUV image wrongly; it is converted again as the first
+  // of three copies of itself.
+  static bool ConvertLastPackedRow(const PixelBuffer& in, uint32_t in_format,
+                                   PixelBuffer& converted, uint32_t out_format) {
+    const int32_t last = converted.height() - 1;
+    std::vector<uint8_t> rows(3 * static_cast<size_t>(in.pitch()));
+    std::vector<uint8_t> out(3 * static_cast<size_t>(converted.pitch()));
+    for (int i = 0; i < 3; ++i) std::memcpy(rows.data() + i * in.pitch(), in.Row(last), in.pitch());
+    if (SDL_ConvertPixels(converted.width(), 3, in_format, rows.data(), in.pitch(), out_format,
+                          out.data(), converted.pitch()) != 0) {
+      return false;
+    }
+    std::memcpy(converted.Row(last), out.data(), converted.pitch());
+    return true;
+  }
+
   // A YUV source reaches an RGB destination converted first into the destination's layout.
   static Rect ConvertAndStretch(PixelBuffer& out, const Rect& to, const PixelBuffer& in,
                                 const Rect& from, const Rect& clip) {
@@ -247,6 +263,10 @@ class MemorySurface final : public DirectDrawSurface {
     if (!converted.Reset(in.width() & ~1, in.height() & ~1, out.layout())) return Rect{};
     if (SDL_ConvertPixels(converted.width(), converted.height(), in_format, in.data(), in.pitch(),
                           out_format, converted.data(), converted.pitch()) != 0) {
+      return Rect{};
+    }
+    if (in.layout().fourcc != kFourCcYV12 &&
+        !ConvertLastPackedRow(in, in_format, converted, out_format)) {
       return Rect{};
     }
     return StretchCopy(out, to, converted, from, clip);

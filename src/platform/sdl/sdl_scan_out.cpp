@@ -146,10 +146,21 @@ void SdlWindow::ScanOut(const PixelBuffer& screen, const Rect& area,
   SDL_RenderClear(renderer_);
   for (const OverlayView& overlay : seen) {
     const PixelBuffer& pixels = *overlay.pixels;
-    if (!PrepareTexture(&overlay_, SdlFormatOf(pixels.layout()), pixels.width(), pixels.height())) {
+    // A packed texture has its last row once more below it: SDL's conversion of a packed
+    // image gets its last row wrong.
+    const bool packed = pixels.layout().fourcc != kFourCcYV12;
+    if (!PrepareTexture(&overlay_, SdlFormatOf(pixels.layout()), pixels.width(),
+                        pixels.height() + (packed ? 1 : 0))) {
       continue;
     }
-    SDL_UpdateTexture(overlay_, nullptr, pixels.data(), pixels.pitch());
+    if (packed) {
+      const SDL_Rect rows{0, 0, pixels.width(), pixels.height()};
+      const SDL_Rect extra{0, pixels.height(), pixels.width(), 1};
+      SDL_UpdateTexture(overlay_, &rows, pixels.data(), pixels.pitch());
+      SDL_UpdateTexture(overlay_, &extra, pixels.Row(pixels.height() - 1), pixels.pitch());
+    } else {
+      SDL_UpdateTexture(overlay_, nullptr, pixels.data(), pixels.pitch());
+    }
     const SDL_Rect from = ToSdl(overlay.source);
     const SDL_Rect to = mapping.Map(overlay.destination);
     SDL_RenderCopy(renderer_, overlay_, &from, &to);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs a program on an X server of its own at the given depth: run_on_xvfb.sh DEPTH PROGRAM...
+# The server takes the first free display from VEXA_XVFB_FIRST (default 100) on.
+set -euo pipefail
+depth=$1
+shift
+first=${VEXA_XVFB_FIRST:-100}
+server=
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null' EXIT
+for display in $(seq "$first" $((first + 60))); do
+  [ -e "/tmp/.X$display-lock" ] && continue
+  Xvfb ":$display" -screen 0 "640x480x$depth" -nolisten tcp >/dev/null 2>&1 &
+  server=$!
+  for _ in $(seq 100); do
+    [ -S "/tmp/.X11-unix/X$display" ] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$server" 2>/dev/null && [ -S "/tmp/.X11-unix/X$display" ]; then
+    DISPLAY=":$display" VEXA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$@"
+    exit $?
+  fi
+  server=  # another server took this display first
+done
+echo "run_on_xvfb.sh: no free X display" >&2
+exit 1
