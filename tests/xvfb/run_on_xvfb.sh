@@ -11,12 +11,15 @@ for display in $(seq "$first" $((first + 60))); do
   [ -e "/tmp/.X$display-lock" ] && continue
   Xvfb ":$display" -screen 0 "640x480x$depth" -nolisten tcp >/dev/null 2>&1 &
   server=$!
-  for _ in $(seq 100); do
-    [ -S "/tmp/.X11-unix/X$display" ] && break
+  # The display is ours once our server holds its lock and listens.
+  owner=
+  for _ in $(seq 200); do
     kill -0 "$server" 2>/dev/null || break
+    owner=$(tr -d ' \n' <"/tmp/.X$display-lock" 2>/dev/null || true)
+    [ "$owner" = "$server" ] && [ -S "/tmp/.X11-unix/X$display" ] && break
     sleep 0.05
   done
-  if kill -0 "$server" 2>/dev/null && [ -S "/tmp/.X11-unix/X$display" ]; then
+  if kill -0 "$server" 2>/dev/null && [ "$owner" = "$server" ]; then
     DISPLAY=":$display" VEXA_PLATFORM=sdl SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$@"
     exit $?
   fi
