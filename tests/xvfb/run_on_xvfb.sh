@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a program on an X server of its own at the given depth: run_on_xvfb.sh DEPTH PROGRAM...
-# The server takes the first free display from VEXA_XVFB_FIRST (default 100) on.
+# The server takes the first free display from VEXA_XVFB_FIRST (default 100) on; its screen is
+# VEXA_XVFB_SIZE (default 640x480).
 set -euo pipefail
 depth=$1
 shift
@@ -9,13 +10,13 @@ server=
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null' EXIT
 for display in $(seq "$first" $((first + 60))); do
   [ -e "/tmp/.X$display-lock" ] && continue
-  Xvfb ":$display" -screen 0 "640x480x$depth" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$display" -screen 0 "${VEXA_XVFB_SIZE:-640x480}x$depth" -nolisten tcp >/dev/null 2>&1 &
   server=$!
   # The display is ours once our server holds its lock and listens.
   owner=
   for _ in $(seq 200); do
     kill -0 "$server" 2>/dev/null || break
-    owner=$(tr -d ' \n' <"/tmp/.X$display-lock" 2>/dev/null || true)
+    owner=$({ tr -d ' \n' <"/tmp/.X$display-lock"; } 2>/dev/null || true)
     [ "$owner" = "$server" ] && [ -S "/tmp/.X11-unix/X$display" ] && break
     sleep 0.05
   done
