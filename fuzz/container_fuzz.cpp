@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexa::CountKeyFrames(image.index, h.frameCount);
   std::vector<vexa::TrackPacket> packets(h.trackCount);
   uint32_t sum = 0;
-  for (uint32_t i = 0; i < h.frameCount; ++i) {
+  // Frames past the end of an image that ends early are not there to walk.
+  for (uint32_t i = 0; i < image.completeFrames; ++i) {
     const uint32_t start = image.index.Offset(i);
     vexa::TrackPacket video;
     if (vexa::WalkFrame(data + start, image.index.Offset(i + 1) - start, h.trackCount,
