@@ -1,5 +1,6 @@
 // Copy-to-buffer throughput at 1920x1080 for three destination formats, on both paths, whole
-// frame and 10% of blocks changed, beside libyuv converting the same planes; prints the ratios.
+// frame and 10%, 50% and 90% of blocks changed (at random), beside libyuv converting the same
+// planes; prints the ratios, and each changed-block time as a share of the whole-frame time.
 #include <benchmark/benchmark.h>
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from.h>
@@ -40,10 +41,14 @@ struct Frame {
     movie.changedMapWidth = movie.lumaWidth / 16;
     movie.changedMapCount = movie.changedMapWidth * (movie.lumaHeight / 16);
     map.assign(movie.changedMapCount + 16, 0);
-    for (uint32_t i = 0; i < movie.changedMapCount; ++i) map[i] = random() % 10 == 0;
-    map[0] = 0;
     movie.changedMap = map.data();
     destination.resize(size_t{kWidth} * kHeight * 4);
+  }
+  // Marks about percent of the blocks, the same ones on every call.
+  void MarkChanged(uint32_t percent) {
+    std::mt19937 random(2);
+    for (uint32_t i = 0; i < movie.changedMapCount; ++i) map[i] = random() % 100 < percent;
+    map[0] = 0;
   }
   const uint8_t* Y() const { return planes.data(); }
   const uint8_t* Cr() const { return Y() + size_t{movie.lumaWidth} * movie.lumaHeight; }
@@ -60,9 +65,11 @@ void SetRate(benchmark::State& state) {
       double(kWidth) * kHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-// Arguments: format code, packed (1) or plain (0), changed blocks (1) or whole frame (0).
+// Arguments: format code, packed (1) or plain (0), percentage of changed blocks (0: the whole
+// frame).
 void BM_Copy(benchmark::State& state) {
   Frame& f = TheFrame();
+  f.MarkChanged(static_cast<uint32_t>(state.range(2)));
   const auto code = static_cast<uint32_t>(state.range(0));
   const uint32_t flags = code | (state.range(1) ? 0 : vexa::kCopyNoPacked) |
                          (state.range(2) ? 0 : vexa::kCopyWholeFrame);
@@ -76,7 +83,7 @@ void BM_Copy(benchmark::State& state) {
   SetRate(state);
 }
 BENCHMARK(BM_Copy)
-    ->ArgsProduct({{3, 10, 13}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{3, 10, 13}, {0, 1}, {0, 10, 50, 90}})
     ->ArgNames({"code", "packed", "changed"});
 
 void BM_Libyuv(benchmark::State& state) {
@@ -106,9 +113,12 @@ BENCHMARK(BM_Libyuv)->Arg(3)->Arg(10)->Arg(13)->ArgName("code");
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions, the medians.
     for (const Run& run : runs) {
       const auto it = run.counters.find("Mpx/s");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (it == run.counters.end() || (aggregate && run.aggregate_name != "median")) continue;
+      rates[aggregate ? run.run_name.str() : run.benchmark_name()] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -125,12 +135,18 @@ int main(int argc, char** argv) {
   for (const char* code : {"3", "10", "13"}) {
     const auto theirs = reporter.rates.find(std::string("BM_Libyuv/code:") + code);
     if (theirs == reporter.rates.end()) continue;
-    for (const char* variant :
-         {"packed:0/changed:0", "packed:1/changed:0", "packed:0/changed:1", "packed:1/changed:1"}) {
-      const auto ours = reporter.rates.find(std::string("BM_Copy/code:") + code + "/" + variant);
-      if (ours == reporter.rates.end()) continue;
-      std::printf("code %-2s %-20s %8.1f Mpx/s  %5.2fx libyuv (%.1f Mpx/s)\n", code, variant,
-                  ours->second, ours->second / theirs->second, theirs->second);
+    for (const char* packed : {"packed:0", "packed:1"}) {
+      const std::string prefix = std::string("BM_Copy/code:") + code + "/" + packed + "/changed:";
+      const auto whole = reporter.rates.find(prefix + "0");
+      if (whole == reporter.rates.end()) continue;
+      std::printf("code %-2s %-9s whole     %8.1f Mpx/s  %5.2fx libyuv (%.1f Mpx/s)\n", code,
+                  packed, whole->second, whole->second / theirs->second, theirs->second);
+      for (const char* percent : {"10", "50", "90"}) {
+        const auto ours = reporter.rates.find(prefix + percent);
+        if (ours == reporter.rates.end()) continue;
+        std::printf("code %-2s %-9s %3s%% changed: %.2f of the whole-frame time\n", code, packed,
+                    percent, whole->second / ours->second);
+      }
     }
   }
   benchmark::Shutdown();
