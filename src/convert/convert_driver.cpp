@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/memory.h"
 #include "convert/colour_tables.h"
@@ -351,44 +352,61 @@ void ConvertChangedBlocks(PixelFamily& family, const Destination& destination, c
   uint8_t* const origin = destination.base + ptrdiff_t{bpp} * destination.x +
                           destination.pitch * static_cast<ptrdiff_t>(destination.y);
   if (mode == 2 || mode == 5) pitch *= 2;
-  ptrdiff_t pitch16 = pitch, pitch32 = pitch;
-  SelectRoutines(c, flags, pitch16, 16, rows, family);
-  SelectRoutines(c, flags, pitch32, 32, rows, family);
+  SelectRoutines(c, flags, pitch, 16, rows, family);
   const ChromaPlanes chroma = ChromaOf(planes.y, stride, planeRows, flags);
   const uint32_t chromaStride = stride / 2;
 
-  // Eight row pairs of one block run (16 or 32 columns) through the even group routine.
-  auto convertRun = [&](uint32_t row, uint32_t column, uint32_t columns) {
-    for (uint32_t pair = 0; pair < 8; ++pair) {
-      const uint32_t r = row + 2 * pair;
-      c.y0 = planes.y + size_t{r} * stride + column;
-      c.y1 = c.y0 + stride;
-      c.alpha0 = planes.alpha != nullptr ? planes.alpha + size_t{r} * stride + column : nullptr;
-      c.alpha1 = planes.alpha != nullptr ? c.alpha0 + stride : nullptr;
-      const size_t chromaOffset = size_t{r / 2} * chromaStride + column / 2;
-      c.cb = chroma.cb + chromaOffset;
-      c.cr = chroma.cr + chromaOffset;
-      c.line0 = origin + pitch32 * static_cast<ptrdiff_t>(r) + ptrdiff_t{column} * scale * bpp;
-      c.line1 = c.line0 + pitch32;
-      c.groupEven(c, columns / 4);
-    }
-  };
-
+  // Each band of 16 rows goes row pair by row pair, each pair through the runs of neighbouring
+  // changed blocks: the planes and the destination are read and written in their order. The
+  // family's band routine takes a whole band where it applies.
+  const bool wholeBands = family.packedBand != nullptr && MmxInUse == 1 && scale == 1 &&
+                          HeightScaleOf(mode) == 1 && (flags & kCopyGray) == 0;
+  const uint32_t blocks = width / 16;
+  std::vector<uint32_t> runs;  // first column and pixels of each run
+  runs.reserve(blocks + 2);
   for (uint32_t row = 0; row + 15 < rows; row += 16) {
     const uint8_t* m = map + size_t{row / 16} * mapStep;
     auto changed = [&](uint32_t block) { return (m[block] | m[block + below]) != 0; };
-    uint32_t column = 0;
-    for (; column + 32 <= width; column += 32) {
-      const bool first = changed(column / 16), second = changed(column / 16 + 1);
-      if (first && second) {
-        convertRun(row, column, 32);
-      } else if (first) {
-        convertRun(row, column, 16);
-      } else if (second) {
-        convertRun(row, column + 16, 16);
+    runs.clear();
+    for (uint32_t block = 0; block < blocks;) {
+      if (!changed(block)) {
+        ++block;
+        continue;
+      }
+      uint32_t end = block + 1;
+      while (end < blocks && changed(end)) ++end;
+      runs.push_back(16 * block);
+      runs.push_back(16 * (end - block));
+      block = end;
+    }
+    if (runs.empty()) continue;
+    for (uint32_t r = row; r < row + 16; r += 2) {
+      const uint8_t* y = planes.y + size_t{r} * stride;
+      const uint8_t* alpha = planes.alpha != nullptr ? planes.alpha + size_t{r} * stride : nullptr;
+      const size_t chromaRow = size_t{r / 2} * chromaStride;
+      uint8_t* line = origin + pitch * static_cast<ptrdiff_t>(r);
+      if (wholeBands) {
+        c.y0 = y, c.y1 = y + stride;
+        c.alpha0 = alpha, c.alpha1 = alpha != nullptr ? alpha + stride : nullptr;
+        c.cb = chroma.cb + chromaRow, c.cr = chroma.cr + chromaRow;
+        c.line0 = line, c.line1 = line + pitch;
+        family.packedBand(
+            c, {runs.data(), static_cast<uint32_t>(runs.size() / 2), 8, stride, chromaStride, pitch});
+        break;
+      }
+      for (size_t i = 0; i < runs.size(); i += 2) {
+        const uint32_t column = runs[i];
+        c.y0 = y + column;
+        c.y1 = c.y0 + stride;
+        c.alpha0 = alpha != nullptr ? alpha + column : nullptr;
+        c.alpha1 = alpha != nullptr ? c.alpha0 + stride : nullptr;
+        c.cb = chroma.cb + chromaRow + column / 2;
+        c.cr = chroma.cr + chromaRow + column / 2;
+        c.line0 = line + ptrdiff_t{column} * scale * bpp;
+        c.line1 = c.line0 + pitch;
+        c.groupEven(c, runs[i + 1] / 4);
       }
     }
-    if (width - column >= 16 && changed(column / 16)) convertRun(row, column, 16);
   }
 
   if (width & 15) {

@@ -11,8 +11,8 @@
 namespace vexa {
 
 constexpr PixelFamily FamilyRecord(uint32_t bytesPerPixel, const GroupSlot (&groups)[12],
-                                   const EdgeSlot (&edges)[8]) {
-  PixelFamily family{bytesPerPixel, {}, {}, {}};
+                                   const EdgeSlot (&edges)[8], BandRoutine packedBand) {
+  PixelFamily family{bytesPerPixel, {}, {}, {}, packedBand};
   for (uint32_t i = 0; i < 12; ++i) family.groups[i] = groups[i];
   for (uint32_t i = 0; i < 8; ++i) family.edges[i] = edges[i];
   return family;
@@ -61,7 +61,7 @@ constexpr PixelFamily RgbFamily(const EdgeSlot (&edges)[8]) {
                        {2, PackedColourGroups<Wide, true, false>},
                        {2, PackedColourGroups<Wide, true, true>},
                        {3, G::template kPacked<true>}},
-                      edges);
+                      edges, PackedColourBand<Own>);
 }
 
 // A packed-YUV family: the same routine serves both column parities.
@@ -80,7 +80,7 @@ constexpr PixelFamily YuvFamily() {
                        {3, PackedYuvGroups<kUyvy, true, false>},
                        {3, PackedYuvGroups<kUyvy, true, false>},
                        {2, PackedYuvGroups<kUyvy, true, true>}},
-                      kYuvEdgeSlots<kUyvy>);
+                      kYuvEdgeSlots<kUyvy>, PackedYuvBand<kUyvy>);
 }
 
 }  // namespace vexa

@@ -2,6 +2,7 @@
 // its tuning words and its edge routines, all reached through slots.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vexa {
@@ -14,6 +15,19 @@ using SingleRowRoutine = void (*)(ConversionContext& context, uint32_t x, uint32
 using RowPairRoutine = uint32_t (*)(ConversionContext& context, uint32_t n, uint32_t x);
 // 4 x groups pixels of both rows of the pair.
 using GroupRoutine = void (*)(ConversionContext& context, uint32_t groups);
+
+// The runs of neighbouring changed blocks of one band, converted row pair by row pair. The
+// context's pointers address column 0 of the band's first row pair; each pair of runs entries
+// is a first column (even) and a pixel count (a multiple of 16).
+struct BandRuns {
+  const uint32_t* runs;
+  uint32_t count;  // runs
+  uint32_t pairs;  // row pairs
+  uint32_t stride, chromaStride;
+  ptrdiff_t pitch;  // from one destination line to the next
+};
+// Every run of every row pair of a band, normal width, colour; the constants loaded once.
+using BandRoutine = void (*)(ConversionContext& context, const BandRuns& band);
 
 struct GroupSlot {
   uint32_t granularity;  // log2 of the pixel multiple the routine needs
@@ -50,6 +64,7 @@ struct PixelFamily {
   GroupSlot groups[12];
   uint32_t tuning[16];  // eight doubling words, then eight alignment words; start at 0
   EdgeSlot edges[8];
+  BandRoutine packedBand;  // null: the driver calls the even group routine run by run
 };
 
 extern PixelFamily Family32;

@@ -135,11 +135,11 @@ VEXA_WIDE inline __m256i Widen(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-// Normal-width colour from an even column, 32 pixels a step; returns the pixels left over.
+// Normal-width colour from an even column, 32 pixels a step, with the constants given; returns
+// the pixels left over.
 template <class L, bool kAlpha, class Pointers>
-VEXA_WIDE uint32_t ColourRun(Pointers& pointers, uint32_t pixels) {
+VEXA_WIDE uint32_t ColourSteps(const Constants& k, Pointers& pointers, uint32_t pixels) {
   Pointers c = pointers;  // a local copy: stores to the destination cannot change it
-  const Constants k = CurrentConstants();
   const __m256i zero = _mm256_setzero_si256();
   for (; pixels >= 32; pixels -= 32) {
     const __m256i cb = Widen(c.cb), cr = Widen(c.cr);
@@ -173,6 +173,11 @@ VEXA_WIDE uint32_t ColourRun(Pointers& pointers, uint32_t pixels) {
   }
   pointers = c;
   return pixels;
+}
+
+template <class L, bool kAlpha, class Pointers>
+VEXA_WIDE uint32_t ColourRun(Pointers& pointers, uint32_t pixels) {
+  return ColourSteps<L, kAlpha>(CurrentConstants(), pointers, pixels);
 }
 
 // Normal-width packed YUV colour, 32 pixels a step; returns the pixels left over.

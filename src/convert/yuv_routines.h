@@ -124,6 +124,13 @@ inline void YuvStep(Cursor& c, __m128i neutral) {
   Advance(c, kPixels, kPixels * 2 * (kWide ? 2 : 1));
 }
 
+template <bool kUyvy, bool kWide, bool kGray>
+inline void YuvSteps(Cursor& c, __m128i neutral, uint32_t pixels) {
+  for (; pixels >= 16; pixels -= 16) YuvStep<kUyvy, kWide, kGray, 16>(c, neutral);
+  for (; pixels >= 8; pixels -= 8) YuvStep<kUyvy, kWide, kGray, 8>(c, neutral);
+  if (pixels != 0) YuvStep<kUyvy, kWide, kGray, 4>(c, neutral);
+}
+
 }  // namespace packed
 
 template <bool kUyvy, bool kWide, bool kGray>
@@ -136,10 +143,39 @@ void PackedYuvGroups(ConversionContext& context, uint32_t groups) {
     if (pixels >= 32 && WideVectorsInUse()) pixels = wide::YuvRun<kUyvy>(c, pixels);
   }
 #endif
-  for (; pixels >= 16; pixels -= 16) packed::YuvStep<kUyvy, kWide, kGray, 16>(c, neutral);
-  for (; pixels >= 8; pixels -= 8) packed::YuvStep<kUyvy, kWide, kGray, 8>(c, neutral);
-  if (pixels != 0) packed::YuvStep<kUyvy, kWide, kGray, 4>(c, neutral);
+  packed::YuvSteps<kUyvy, kWide, kGray>(c, neutral, pixels);
   c.Return(context);
+}
+
+#if defined(VEXA_WIDE_VECTORS)
+namespace packed {
+template <bool kUyvy>
+VEXA_WIDE void WideYuvBand(ConversionContext& context, const BandRuns& band) {
+  const __m128i neutral = Lanes(VectorConstants.chromaNeutral);
+  BandWalk walk(context, band, 2);
+  Cursor c(context);
+  uint32_t pixels;
+  while (walk.Next(&c, &pixels)) {
+    pixels = wide::YuvRun<kUyvy>(c, pixels);
+    YuvSteps<kUyvy, false, false>(c, neutral, pixels);
+  }
+}
+}  // namespace packed
+#endif
+
+template <bool kUyvy>
+void PackedYuvBand(ConversionContext& context, const BandRuns& band) {
+#if defined(VEXA_WIDE_VECTORS)
+  if (WideVectorsInUse()) {
+    packed::WideYuvBand<kUyvy>(context, band);
+    return;
+  }
+#endif
+  const __m128i neutral = packed::Lanes(VectorConstants.chromaNeutral);
+  packed::BandWalk walk(context, band, 2);
+  packed::Cursor c(context);
+  uint32_t pixels;
+  while (walk.Next(&c, &pixels)) packed::YuvSteps<kUyvy, false, false>(c, neutral, pixels);
 }
 
 #else
@@ -148,6 +184,8 @@ template <bool kUyvy, bool kWide, bool kGray>
 void PackedYuvGroups(ConversionContext& c, uint32_t groups) {
   PlainYuvGroups<kUyvy, kWide, kGray>(c, groups);
 }
+template <bool kUyvy>
+constexpr BandRoutine PackedYuvBand = nullptr;
 
 #endif
 

@@ -73,6 +73,25 @@ TEST_P(CopyMatrix, EveryFormatModeColourAndPathMatchesTheReference) {
   }
 }
 
+// Changed blocks in runs of every length up to the width (17 block columns, 32-pixel steps and
+// the 16-pixel ones after them), in the modes whose runs go through a family's band routine.
+TEST_P(CopyMatrix, LongRunsOfChangedBlocksMatchTheReference) {
+  Picture plain(277, 50, 5, false), withAlpha(277, 50, 6, true);
+  for (Picture* picture : {&plain, &withAlpha}) {
+    picture->MarkRandomBlocks(7);
+    for (uint32_t column = 0; column < 17; ++column) picture->MarkBlock(column, 1);
+    for (uint32_t code = 1; code <= 14; ++code) {
+      if (picture->hasAlpha() && (code < 5 || code > 8)) continue;
+      for (uint32_t mode : {0u, 6u}) {
+        for (bool packed : {false, true}) {
+          CheckCase(*picture, {code, mode, false, code % 2 == 0, packed, false});
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Width, CopyMatrix, ::testing::Bool());
 
 // The plane copy ignores display modes and the path: the decoded picture at the top left.
