@@ -94,6 +94,20 @@ inline void CopyBlock(uint8_t* to, uint32_t toStride, const uint8_t* from, uint3
   for (int j = 0; j < 8; ++j) Copy8(to + j * toStride, from + j * fromStride);
 }
 
+// Eight rows of 8 x blocks bytes between two different pictures, inline: the rows are short.
+inline void CopyRows(uint8_t* to, const uint8_t* from, uint32_t stride, uint32_t blocks) {
+  const uint32_t bytes = 8 * blocks;
+  for (int j = 0; j < 8; ++j, to += stride, from += stride) {
+    uint32_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+      uint64_t words[4];
+      std::memcpy(words, from + i, 32);
+      std::memcpy(to + i, words, 32);
+    }
+    for (; i < bytes; i += 8) Copy8(to + i, from + i);
+  }
+}
+
 // The four bytes of word, each twice, in the same memory order.
 inline uint64_t DoubleBytes(uint32_t word) {
   uint64_t v = word;
@@ -118,6 +132,7 @@ class PlaneDecoder {
  private:
   bool Block(uint32_t type);  // any type but 0
   void CopyRun();             // type 0 and the copies that follow it in the band
+  bool MotionRun();           // type 2 and the motion copies with its offsets that follow it
   bool Scaled();
   bool ScaledArea();              // the 16x16 area of a scaled block by its subtype
   bool Source(uint32_t subtype);  // an 8x8 block by subtype into scratch_
@@ -174,6 +189,10 @@ bool PlaneDecoder::Decode(BitReader& reader, const BundleBuffers& buffers, uint3
         CopyRun();
         continue;
       }
+      if (*type == 2 && dest_ != ref_) {
+        if (!MotionRun()) return false;
+        continue;
+      }
       if (!Block(*type) || reader.overrun) return false;
       const bool scaled = *type == 1;
       x_ += scaled ? 16 : 8;
@@ -196,13 +215,40 @@ void PlaneDecoder::CopyRun() {
     if (start != copyStart_ + copyBytes_) FlushCopies();
     if (copyBytes_ == 0) copyStart_ = start;
     copyBytes_ += 8 * g_.stride;
-  } else {
-    for (int j = 0; j < 8; ++j) {
-      std::memmove(to + j * g_.stride, ref_ + (to - dest_) + j * g_.stride, 8 * blocks);
-    }
+  } else if (dest_ != ref_) {  // a copy within one picture changes nothing
+    CopyRows(to, ref_ + (to - dest_), g_.stride, blocks);
   }
   x_ += 8 * blocks;
   q_ += g_.kind * blocks;
+}
+
+bool PlaneDecoder::MotionRun() {
+  // In a pan, neighbouring blocks move alike: the rows of such a run are copied whole. Only
+  // between two pictures, where no block reads what another wrote.
+  const uint8_t* from = MotionSource();
+  if (from == nullptr) return false;
+  Bundle& types = bundles_.bundle[kBlockTypes];
+  Bundle& dx = bundles_.bundle[kOffsetsX];
+  Bundle& dy = bundles_.bundle[kOffsetsY];
+  const uint8_t offsetX = dx.bytes[dx.read - 1], offsetY = dy.bytes[dy.read - 1];
+  // Later blocks whose source stays inside the decoded width: sx + 8 (more + 1) + 8 <= width.
+  const int64_t sx = (from - ref_) % g_.stride;
+  const uint64_t sourceRoom = static_cast<uint64_t>(int64_t{g_.width} - sx - 8) / 8;
+  const uint32_t room = std::min({(g_.width - x_) / 8 - 1, types.Available(), dx.Available(),
+                                  dy.Available(), static_cast<uint32_t>(sourceRoom)});
+  uint32_t more = 0;
+  while (more < room && types.bytes[types.read + more] == 2 &&
+         dx.bytes[dx.read + more] == offsetX && dy.bytes[dy.read + more] == offsetY) {
+    ++more;
+  }
+  types.read += more;
+  dx.read += more;
+  dy.read += more;
+  CopyRows(At(x_, y_), from, g_.stride, more + 1);
+  for (uint32_t b = 0; b <= more; ++b) Mark(q_ + b * g_.kind);
+  x_ += 8 * (more + 1);
+  q_ += g_.kind * (more + 1);
+  return true;
 }
 
 void PlaneDecoder::FlushCopies() {

@@ -375,6 +375,47 @@ TEST(DecodePlane, BreachesKeepTheReferenceFromTheBreakingBlockOn) {
   }
 }
 
+// Neighbouring motion copies with the same offsets are copied together: runs end where the
+// offsets or the type change, and a source that leaves the plane breaks at its own block.
+TEST(DecodePlane, RunsOfMotionCopiesMoveEachBlockByItsOffsets) {
+  PlaneFixture plane(200, 24);
+  PlaneWriter writer = plane.Writer();
+  struct Step {
+    uint32_t type;
+    int32_t dx, dy;
+  };
+  std::vector<std::vector<Step>> bands(3);
+  for (uint32_t b = 0; b < 25; ++b) {  // runs of 10, 5, a fill, then alternating offsets
+    bands[0].push_back(b < 10 ? Step{2, 3, 1} : b < 15 ? Step{2, -2, 0} : b == 15 ? Step{6, 0, 0}
+                       : Step{2, static_cast<int32_t>(b % 2), 0});
+    bands[1].push_back(Step{2, 0, b < 20 ? -8 : 8});
+  }
+  for (uint32_t b = 0; b < 25; ++b) bands[2].push_back(Step{2, 8, 0});  // the last one leaves
+  for (const std::vector<Step>& band : bands) {
+    writer.StartBand();
+    for (const Step& step : band) {
+      writer.Block(step.type);
+      if (step.type == 2) writer.Offsets(step.dx, step.dy);
+      if (step.type == 6) writer.Fill(9);
+    }
+  }
+  EXPECT_EQ(plane.Decode(plane.Finish(writer)), -1);
+  for (uint32_t band = 0; band < 3; ++band) {
+    for (uint32_t b = 0; b < (band == 2 ? 24u : 25u); ++b) {
+      const Step& step = bands[band][b];
+      for (uint32_t y = 8 * band; y < 8 * band + 8; ++y) {
+        for (uint32_t x = 8 * b; x < 8 * b + 8; ++x) {
+          const uint8_t expected =
+              step.type == 6 ? 9 : PlaneFixture::Ref(x + step.dx, y + step.dy);
+          ASSERT_EQ(plane.D(x, y), expected) << "block " << b << " band " << band;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(plane.ReferenceFrom(192, 16));
+  EXPECT_EQ(plane.map[0], 1);
+}
+
 TEST(DecodePlane, AScaledBlockMustFitTheAllocatedRows) {
   // A chroma plane of one band has no rows below it; a luma plane always has.
   for (const uint32_t kind : {2u, 1u}) {
