@@ -65,19 +65,28 @@ bool WriteY4mHeader(FILE* out, const Y4mFormat& f) {
 }
 
 bool WriteY4mFrame(FILE* out, const Y4mFormat& format, const Y4mPlane* planes) {
-  if (std::fputs("FRAME\n", out) < 0) return false;
-  std::vector<uint8_t> row;
+  // The whole frame in one write: a call per row costs more than the copy into one buffer.
+  static constexpr char kFrame[] = "FRAME\n";
+  uint64_t bytes = sizeof kFrame - 1;
   for (uint32_t p = 0; p < Y4mPlaneCount(format); ++p) {
     uint32_t width, height;
     Y4mPlaneSize(format, p, &width, &height);
-    if (planes[p].data == nullptr) row.assign(width, planes[p].fill);
-    for (uint32_t y = 0; y < height; ++y) {
-      const uint8_t* samples =
-          planes[p].data ? planes[p].data + uint64_t{y} * planes[p].stride : row.data();
-      if (std::fwrite(samples, 1, width, out) != width) return false;
+    bytes += uint64_t{width} * height;
+  }
+  std::vector<uint8_t> frame(bytes);
+  uint8_t* at = std::copy(kFrame, kFrame + sizeof kFrame - 1, frame.data());
+  for (uint32_t p = 0; p < Y4mPlaneCount(format); ++p) {
+    uint32_t width, height;
+    Y4mPlaneSize(format, p, &width, &height);
+    for (uint32_t y = 0; y < height; ++y, at += width) {
+      if (planes[p].data == nullptr) {
+        std::memset(at, planes[p].fill, width);
+      } else {
+        std::memcpy(at, planes[p].data + uint64_t{y} * planes[p].stride, width);
+      }
     }
   }
-  return true;
+  return std::fwrite(frame.data(), 1, frame.size(), out) == frame.size();
 }
 
 bool Y4mReader::Open(FILE* in, std::string* error) {
