@@ -2,10 +2,12 @@
 // photograph at 640x480 and 1920x1080, quality 25, 50 and 75, intra-only and with the default key
 // interval), each beside libjpeg-turbo decoding the same pictures as 4:2:0 JPEGs at the lowest
 // quality whose luma PSNR reaches ours. Both decode to planes, alternately in one process; the
-// table shows the medians of the repetitions.
+// table shows the medians of the repetitions, in the thread's processor time (on a shared
+// machine the wall clock also counts the time others take).
 //   real_decode [CLIP_DIR [REPETITIONS]]   (default build/bench/clips, 7)
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <cstdio>
@@ -22,10 +24,10 @@
 namespace vexa::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double Now() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 double Median(std::vector<double> values) {
@@ -112,12 +114,12 @@ double JpegSeconds(tjhandle decompressor, const JpegFrames& jpeg, const Picture&
   unsigned char* to[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
   const int w = static_cast<int>(size.width), cw = (w + 1) / 2;
   int strides[3] = {w, cw, cw};
-  const Clock::time_point start = Clock::now();
+  const double start = Now();
   for (const std::vector<uint8_t>& image : jpeg.images) {
     tjDecompressToYUVPlanes(decompressor, image.data(), image.size(), to, w, strides,
                             static_cast<int>(size.height), 0);
   }
-  return Seconds(start);
+  return Now() - start;
 }
 
 int Run(const std::string& directory, int repetitions) {
@@ -151,9 +153,9 @@ int Run(const std::string& directory, int repetitions) {
         const JpegFrames jpeg = CompressAtPsnr(pictures, psnr);
         std::vector<double> ours, theirs;
         for (int r = 0; r < repetitions; ++r) {
-          const Clock::time_point start = Clock::now();
+          const double start = Now();
           clip.DecodeAll([](uint32_t, const uint8_t*) {});
-          ours.push_back(Seconds(start));
+          ours.push_back(Now() - start);
           theirs.push_back(JpegSeconds(decompressor, jpeg, pictures[0]));
         }
         const double frames = clip.frames(), o = Median(ours), t = Median(theirs);
