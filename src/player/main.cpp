@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "player/help_text.h"
+#include "player/player.h"
 #include "player/startup.h"
 #include "player/version.h"
 
@@ -18,17 +19,18 @@ int main(int argc, char** argv) {
   }
   platform::Desktop& desktop = *platform::GetPlatform().desktop;
   Startup startup;
-  switch (ReadStartup(std::vector<std::string>(argv + 1, argv + argc), SystemOptionSources(),
-                      &startup)) {
-    case StartupResult::kHelp:
-      desktop.MessageBox(kHelpCaption, kHelpText, platform::kMessageBoxIconInformation);
-      return 1;
-    case StartupResult::kError:
-      desktop.MessageBox("Vexa Error", startup.error.c_str(), platform::kMessageBoxIconError);
-      return 1;
-    case StartupResult::kPlay:
-      break;
+  const StartupResult result =
+      ReadStartup(std::vector<std::string>(argv + 1, argv + argc), SystemOptionSources(), &startup);
+  if (result == StartupResult::kError) {
+    desktop.MessageBox(kErrorCaption, startup.error.c_str(), platform::kMessageBoxIconError);
+    return 1;
   }
-  std::fprintf(stderr, "vexaplay: playback is not available in this build yet.\n");
-  return 2;
+  // The class is registered before the help check: a failed registration ends the program
+  // without a word.
+  if (!RegisterPlayerWindowClass(startup.options.hideCursor)) return 1;
+  if (result == StartupResult::kHelp) {
+    desktop.MessageBox(kHelpCaption, kHelpText, platform::kMessageBoxIconInformation);
+    return 1;
+  }
+  return RunPlayer(startup);
 }

@@ -184,5 +184,14 @@ TEST_F(CliTest, PlayerRefusesWhatItCannotRead) {
   EXPECT_EQ(RunVexaplay({"say\"hi\""}).exitCode, 1);
 }
 
+TEST_F(CliTest, PlayerWithoutADisplaySaysWhatWouldHelp) {
+  const std::string movie = Write("movie.vxa", testing::BuildMovieImage({}));
+  const auto r = RunVexaplay({movie}, {"VEXA_PLATFORM=sdl", "DISPLAY=", "SDL_VIDEODRIVER=x11",
+                                       "XDG_CONFIG_HOME=" + folder_ + "/config"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Error creating window."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("set DISPLAY"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace vexa

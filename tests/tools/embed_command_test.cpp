@@ -60,6 +60,20 @@ TEST_F(EmbedTest, TheCopyCarriesTheVideoAndItsLine) {
   EXPECT_NE(result.out.find("at byte " + std::to_string(offset)), std::string::npos);
 }
 
+TEST_F(EmbedTest, TheCopyPlaysItsOwnVideo) {
+  const std::string copy = folder_.Path("copy");
+  ASSERT_EQ(RunVexa({"embed", VEXAPLAY_PATH, folder_.Path("clip.vxa"), "-o", copy, "/L2", "/S"})
+                .exitCode,
+            0);
+  // Run without arguments, and with one of its own that drops a built-in switch.
+  const auto twice = testing::RunProgram(copy, {});
+  EXPECT_EQ(twice.exitCode, 0) << twice.err;
+  EXPECT_NE(twice.out.find("Total frames played: 8\n"), std::string::npos) << twice.out;
+  const auto once = testing::RunProgram(copy, {"/-L"});
+  EXPECT_EQ(once.exitCode, 0) << once.err;
+  EXPECT_NE(once.out.find("Total frames played: 4\n"), std::string::npos) << once.out;
+}
+
 TEST_F(EmbedTest, RefusesWhatCannotBeMade) {
   const std::string clip = folder_.Path("clip.vxa"), copy = folder_.Path("copy");
   const std::vector<std::string> tooLong(130, "/L12");  // 650 characters of switches

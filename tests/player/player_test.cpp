@@ -1,0 +1,326 @@
+#include "player/player.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/message_loop.h"
+#include "platform/milliseconds.h"
+#include "platform/profile.h"
+#include "platform/sim/sim_backend.h"
+#include "platform/window_class.h"
+#include "player/maker_site.h"
+#include "player/statistics_line.h"
+#include "support/engine_movies.h"
+#include "support/temp_folder.h"
+
+namespace vexa {
+namespace {
+
+using platform::sim::Clock;
+using platform::sim::Messages;
+using testing::EngineMovie;
+
+// A window of the test's own, made before the player's: messages posted to it run a check
+// inside the player's message loop at a chosen time.
+std::vector<std::function<void()>> probes;
+intptr_t ProbeProcedure(platform::Window* window, uint32_t message, uintptr_t wParam,
+                        intptr_t lParam) {
+  if (message == platform::kWmChar && wParam < probes.size()) probes[wParam]();
+  return platform::DefaultWindowProcedure(window, message, wParam, lParam);
+}
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterPlayerWindowClass(false);
+    platform::RegisterWindowClass({"Probe", ProbeProcedure, false});
+    ReadMilliseconds();  // the engine's clock reads 0 only at its first use
+    Clock().AdvanceMilliseconds(1000);
+  }
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
+    platform::sim::Desktop().Reset();
+    platform::sim::Shell().Reset();
+    platform::sim::Windows().Reset();
+    Messages().Reset();
+    platform::ClearMessageQueue();
+    probes.clear();
+    start_ = Clock().TimeGetTime();
+  }
+  void TearDown() override {
+    platform::DestroyWindow(probe_);
+    platform::ClearMessageQueue();
+  }
+
+  // A file of frames frames at 10 a second.
+  std::string File(EngineMovie movie = {}) {
+    const std::string path = folder_.Path("clip" + std::to_string(++files_) + ".vxa");
+    const std::vector<uint8_t> image = testing::BuildEngineMovie(movie);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    return path;
+  }
+  // Posts at ms after the start of the test.
+  void At(uint32_t ms, uint32_t message, uintptr_t wParam = 0) {
+    Messages().PostAt(start_ + ms, message, wParam);
+  }
+  void Key(uint32_t ms, char key) { At(ms, platform::kWmChar, static_cast<unsigned char>(key)); }
+  // Runs check at ms inside the player's loop.
+  void Probe(uint32_t ms, std::function<void()> check) {
+    if (probe_ == nullptr) {
+      platform::WindowParams params;
+      probe_ = platform::CreateWindowOfClass("Probe", params);
+    }
+    probes.push_back(std::move(check));
+    Messages().PostAt(start_ + ms, platform::kWmChar, probes.size() - 1, 0, probe_);
+  }
+  int Play(const std::vector<std::string>& arguments) {
+    OptionSources sources;
+    sources.quickPlay = [] { return std::string(); };
+    sources.screenWidth = platform::sim::Desktop().ScreenWidth();
+    sources.screenHeight = platform::sim::Desktop().ScreenHeight();
+    Startup startup;
+    if (ReadStartup(arguments, sources, &startup) != StartupResult::kPlay) return -1;
+    const int code = RunPlayer(startup);
+    elapsed_ = Clock().TimeGetTime() - start_;
+    return code;
+  }
+  std::vector<platform::sim::RecordedMessageBox> Boxes() {
+    return platform::sim::Desktop().MessageBoxes();
+  }
+  // The player's window, while it lives.
+  static platform::Window* PlayerWindow() {
+    platform::Window* windows[4];
+    const int count = platform::LiveWindows(windows, 4);
+    return count > 0 ? windows[count - 1] : nullptr;
+  }
+  // The summary box's "Total frames played" line, or -1 without a summary box.
+  int FramesPlayed() {
+    for (const auto& box : Boxes()) {
+      if (box.caption != "Vexa Playback Summary") continue;
+      const size_t at = box.text.find("Total frames played: ");
+      return std::atoi(box.text.c_str() + at + 21);
+    }
+    return -1;
+  }
+
+  testing::TempFolder folder_;
+  int files_ = 0;
+  platform::Window* probe_ = nullptr;
+  uint32_t start_ = 0;
+  uint32_t elapsed_ = 0;
+};
+
+// Within a frame of the expected time.
+#define EXPECT_NEAR_MS(actual, expected) EXPECT_NEAR(double(actual), double(expected), 100)
+
+TEST_F(PlayerTest, LoopsThenShowsTheClosingClip) {
+  EXPECT_EQ(Play({File(), "/L3", "/S"}), 0);
+  EXPECT_NEAR_MS(elapsed_, 3 * 1000 + 2250);
+  EXPECT_EQ(FramesPlayed(), 30);
+  EXPECT_EQ(PlayerWindow(), nullptr);
+}
+
+TEST_F(PlayerTest, AListPlaysEachFileOncePerPass) {
+  const std::string a = File(), b = File({.frames = 5});
+  EXPECT_EQ(Play({a, b, "/L2", "/S"}), 0);
+  EXPECT_NEAR_MS(elapsed_, 2 * (1000 + 500) + 2250);
+  EXPECT_EQ(FramesPlayed(), 5);  // the summary is the last file's
+}
+
+TEST_F(PlayerTest, SkipMovesToTheNextFileButNotOutOfTheClip) {
+  Key(300, '.');
+  Key(2000, '.');  // in the closing clip
+  EXPECT_EQ(Play({File(), File({.frames = 5})}), 0);
+  EXPECT_NEAR_MS(elapsed_, 300 + 500 + 2250);
+}
+
+TEST_F(PlayerTest, EscapeShowsTheClipAndEscapeAgainEndsAtOnce) {
+  Key(300, 27);
+  Key(1300, 27);
+  EXPECT_EQ(Play({File({.frames = 50}), "/S"}), 0);
+  EXPECT_NEAR_MS(elapsed_, 1300);
+  EXPECT_NEAR(FramesPlayed(), 3, 1);  // filled at the first Esc
+}
+
+TEST_F(PlayerTest, DisabledControlsDoNothing) {
+  const struct {
+    const char* disable;
+    char key;
+    uint32_t expected;
+  } cases[] = {
+      {"/U4", 27, 1000 + 2250},
+      {"/U2", '.', 1000 + 2250},
+      {"/U1", ' ', 1000 + 2250},
+      {"/U0", ' ', 2100 + 2250},  // paused from 200 to 1200, and a frame's wait after it
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Key(200, c.key);
+    if (c.key == ' ') Key(1200, ' ');
+    EXPECT_EQ(Play({File(), c.disable}), 0);
+    EXPECT_NEAR_MS(elapsed_, c.expected) << c.disable;
+  }
+}
+
+TEST_F(PlayerTest, LosingTheFocusPausesAndTheUsersPauseIsKept) {
+  const struct {
+    const char* keepPlaying;
+    bool userPause;
+    uint32_t expected;
+  } cases[] = {
+      // Each pause adds its length and a frame's wait after it.
+      {"/L1", false, 1600 + 2250},  // paused while away from 200 to 700
+      {"/J", false, 1000 + 2250},
+      {"/L1", true, 2100 + 2250},  // paused by Space at 100 until Space at 1100
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    At(0, platform::kWmSetFocus);
+    if (c.userPause) {
+      Key(100, ' ');
+      Key(1100, ' ');
+    }
+    At(200, platform::kWmKillFocus);
+    At(700, platform::kWmSetFocus);
+    EXPECT_EQ(Play({File(), c.keepPlaying}), 0);
+    EXPECT_NEAR_MS(elapsed_, c.expected) << c.keepPlaying << c.userPause;
+  }
+}
+
+TEST_F(PlayerTest, EnterStepsOneFrameWhilePaused) {
+  Key(100, ' ');
+  Key(1100, ' ');
+  EXPECT_EQ(Play({File()}), 0);
+  const uint32_t paused = elapsed_;
+
+  SetUp();
+  Key(100, ' ');
+  Key(400, 13);
+  Key(700, 13);
+  Key(1100, ' ');
+  EXPECT_EQ(Play({File()}), 0);
+  // Two frames were played during the pause, so two fewer are left after it.
+  EXPECT_NEAR(double(elapsed_), double(paused) - 200, 20);
+}
+
+TEST_F(PlayerTest, StatisticsWidenANarrowWindowByAMultipleOfFour) {
+  int32_t windowWidth = 0, clientWidth = 0, pictureX = -1, yellow = 0;
+  platform::TextSize text{};
+  Probe(300, [&] {
+    platform::Window* window = PlayerWindow();
+    platform::Gdi& gdi = *platform::GetPlatform().gdi;
+    platform::DeviceContext* dc = gdi.GetDC(window);
+    gdi.GetTextExtent(dc, kStatisticsSample, 100, &text);
+    gdi.ReleaseDC(window, dc);
+    windowWidth = window->WindowRect().Width();
+    clientWidth = window->ClientRect().Width();
+    const platform::Point origin = window->ClientOrigin();
+    const platform::PixelBuffer& screen = *platform::sim::Display().Screen();
+    for (int32_t x = 0; x < clientWidth && pictureX < 0; ++x) {
+      if (screen.Read(origin.x + x, origin.y + text.height + 4) != 0) pictureX = x;
+    }
+    for (int32_t y = 0; y < text.height; ++y) {
+      for (int32_t x = 0; x < clientWidth; ++x) yellow += screen.Read(origin.x + x, origin.y + y) == 0xFFFF00;
+    }
+  });
+  EXPECT_EQ(Play({File({.width = 160, .height = 32}), "/Q"}), 0);
+  EXPECT_EQ(windowWidth, text.width + 8);
+  const int32_t frame = windowWidth - clientWidth;  // what the frame takes across
+  EXPECT_EQ(pictureX, (windowWidth - (160 + frame)) / 2 / 4 * 4);
+  EXPECT_GT(yellow, 100);  // the statistics line is drawn above the picture
+}
+
+TEST_F(PlayerTest, TwiceTheSizeIsDoubledByTheCopy) {
+  platform::Rect client;
+  Probe(300, [&] { client = PlayerWindow()->ClientRect(); });
+  EXPECT_EQ(Play({File({.width = 320, .height = 240}), "/W-2", "/H-2", "/S"}), 0);
+  EXPECT_EQ(client, (platform::Rect{0, 0, 640, 480}));
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_NE(Boxes().back().text.find("Video: 640 x 480"), std::string::npos);
+}
+
+TEST_F(PlayerTest, TheSystemMenuCloseEndsAtOnce) {
+  At(300, platform::kWmSysCommand, platform::kScClose);
+  EXPECT_EQ(Play({File(), "/S"}), 0);
+  EXPECT_NEAR_MS(elapsed_, 300);
+  EXPECT_EQ(FramesPlayed(), -1);  // no summary was filled
+
+  SetUp();
+  Key(200, 27);
+  At(500, platform::kWmSysCommand, platform::kScClose);
+  EXPECT_EQ(Play({File(), "/S"}), 0);
+  EXPECT_NEAR_MS(elapsed_, 500);
+  EXPECT_NEAR(FramesPlayed(), 2, 1);
+}
+
+TEST_F(PlayerTest, FailuresShowTheirBoxAndEndWithOne) {
+  const std::string good = File();
+  const struct {
+    std::vector<std::string> arguments;
+    const char* caption;
+    const char* text;  // the start of it
+  } cases[] = {
+      {{folder_.Path("missing.vxa")}, "Vexa Error", "Error opening file"},
+      {{folder_.Path("missing.vxa") + "|0"}, "Vexa Error", "Error opening file."},
+      {{good + "|7"}, "Vexa Error", ""},
+      {{":999999999"}, "Vexa Error", ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(Play(c.arguments), 1) << c.arguments[0];
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << c.arguments[0];
+    EXPECT_EQ(boxes[0].caption, c.caption);
+    EXPECT_EQ(boxes[0].text.rfind(c.text, 0), 0u) << boxes[0].text;
+    EXPECT_EQ(boxes[0].style, platform::kMessageBoxIconError);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(PlayerWindow(), nullptr);
+  }
+
+  SetUp();
+  platform::sim::Windows().SetCreationFails(true);
+  EXPECT_EQ(Play({good}), 1);
+  platform::sim::Windows().SetCreationFails(false);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, "Windows");
+  EXPECT_EQ(Boxes()[0].text, "Error creating window.");
+}
+
+TEST_F(PlayerTest, TheUpdateQuestionComesBeforeAFileButNeverForTheProgramsOwnVideo) {
+  Clock().SetLocalDate(2026, 12, 18);
+  EXPECT_EQ(Play({":999999999"}), 1);
+  EXPECT_EQ(Boxes().size(), 1u);  // only the failed open
+
+  SetUp();
+  platform::sim::Desktop().QueueAnswer(platform::kAnswerNo);
+  EXPECT_EQ(Play({File()}), 0);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes()[0].caption, "New version check...");
+  EXPECT_NE(Boxes()[0].owner, nullptr);
+
+  SetUp();
+  Clock().SetLocalDate(2026, 12, 27);
+  platform::sim::Desktop().QueueAnswer(platform::kAnswerYes);
+  EXPECT_EQ(Play({File()}), 1);
+  ASSERT_EQ(platform::sim::Shell().Calls().size(), 1u);
+  EXPECT_EQ(platform::sim::Shell().Calls()[0].file, VersionPageAddress());
+  Clock().SetLocalDate(2002, 5, 15);
+}
+
+TEST_F(PlayerTest, AClickOnTheClosingClipOpensTheHomePage) {
+  At(500, platform::kWmLButtonUp);
+  At(1500, platform::kWmLButtonUp);
+  EXPECT_EQ(Play({File()}), 0);
+  const auto calls = platform::sim::Shell().Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].file, HomePageLink());
+}
+
+}  // namespace
+}  // namespace vexa
