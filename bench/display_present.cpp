@@ -1,7 +1,7 @@
 // Showing a 1920x1080 frame through each blitting style of the SDL backend: lock, convert,
 // unlock and present, at its own size and stretched to 2560x1440, beside the conversion alone
 // into memory of the same format. Runs on an X server (Xvfb) with a screen of at least
-// 2560x1440, for instance:
+// 2560x1440 (frames per second are 1000 / Time in ms), for instance:
 //   VEXA_XVFB_SIZE=2600x1500 tests/xvfb/run_on_xvfb.sh 24 build/bench/bench/display_present
 #include <benchmark/benchmark.h>
 
@@ -71,11 +71,6 @@ platform::Window* TheWindow() {
 
 constexpr uint32_t kCopy = kCopyWholeFrame | kCopyNeverSkip;
 
-void SetRate(benchmark::State& state) {
-  state.counters["fps"] =
-      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
 // Lock, convert, unlock and present, as the player shows each frame.
 void Present(benchmark::State& state) {
   const uint32_t style = static_cast<uint32_t>(state.range(0));
@@ -99,7 +94,6 @@ void Present(benchmark::State& state) {
     PresentDisplayBuffer(buffer, nullptr, 1);
   }
   state.SetLabel(GetBlitStyleName(buffer));
-  SetRate(state);
   CloseDisplayBuffer(buffer);
 }
 
@@ -123,7 +117,6 @@ void ConvertOnly(benchmark::State& state) {
     CopyFrameToBuffer(&movie, memory.data(), pitch, kHeight, 0, 0, code | kCopy);
     benchmark::DoNotOptimize(memory.data());
   }
-  SetRate(state);
 }
 
 void Styles(benchmark::internal::Benchmark* b, bool withScale) {

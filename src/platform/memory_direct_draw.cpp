@@ -165,6 +165,8 @@ class MemorySurface final : public DirectDrawSurface {
     if (flags & DDBLT_COLORFILL) {
       if (effects == nullptr) return DDERR_INVALIDPARAMS;
       written = Intersect(to, clip);
+      // An area that holds the colour already is not shown again.
+      if (out->Holds(written, effects->fill_colour)) written = Rect{};
       out->Fill(written, effects->fill_colour);
     } else {
       auto* from_surface = static_cast<MemorySurface*>(source);
@@ -188,6 +190,8 @@ class MemorySurface final : public DirectDrawSurface {
                         uint32_t flags, const DDOverlayFx* effects) override {
     if (kind_ != Kind::kOverlay) return DDERR_UNSUPPORTED;
     const Rect before = shown_ ? destination_ : Rect{};
+    const Rect source_before = source_;
+    const bool shown_before = shown_;
     if (flags & DDOVER_SHOW) {
       if (source_area == nullptr || destination_area == nullptr) return DDERR_INVALIDPARAMS;
       shown_ = true;
@@ -197,7 +201,10 @@ class MemorySurface final : public DirectDrawSurface {
     if (source_area != nullptr) source_ = *source_area;
     if (destination_area != nullptr) destination_ = *destination_area;
     if ((flags & DDOVER_KEYDESTOVERRIDE) && effects != nullptr) key_ = effects->dest_colour_key.low;
-    device_.host_.ShowDrawn(Union(before, shown_ ? destination_ : Rect{}));
+    // Placing an overlay where it is already shown changes nothing on the screen.
+    if (shown_ != shown_before || source_ != source_before || (shown_ && destination_ != before)) {
+      device_.host_.ShowDrawn(Union(before, shown_ ? destination_ : Rect{}));
+    }
     return DD_OK;
   }
 

@@ -48,7 +48,8 @@ void PostQuitMessage(int exitCode) {
 bool PeekMessage(Message* message, bool remove) {
   Queue& queue = TheQueue();
   MessageSource* source = GetPlatform().messages;
-  for (Message event; source != nullptr && source->NextEvent(&event);) queue.posted.push_back(event);
+  for (Message event; source != nullptr && source->NextEvent(&event);)
+    queue.posted.push_back(event);
   while (!queue.posted.empty()) {
     const Message next = queue.posted.front();
     // A message to a window destroyed since it was posted goes nowhere.

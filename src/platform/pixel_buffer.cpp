@@ -146,6 +146,16 @@ void PixelBuffer::Fill(const Rect& area, uint32_t value) {
   }
 }
 
+bool PixelBuffer::Holds(const Rect& area, uint32_t value) const {
+  const Rect r = Intersect(area, Bounds());
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    for (int32_t x = r.left; x < r.right; ++x) {
+      if (Read(x, y) != value) return false;
+    }
+  }
+  return true;
+}
+
 Rect StretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuffer& source,
                  const Rect& from, const Rect& clip) {
   if (to.Empty() || from.Empty()) return Rect{};

@@ -58,6 +58,8 @@ class PixelBuffer {
   void Write(int32_t x, int32_t y, uint32_t value);
   // Writes a pixel value over an area clipped to the buffer.
   void Fill(const Rect& area, uint32_t value);
+  // Whether every pixel of the area (clipped to the buffer) has that value.
+  bool Holds(const Rect& area, uint32_t value) const;
 
  private:
   int32_t width_ = 0, height_ = 0, pitch_ = 0, bytes_per_pixel_ = 0;

@@ -107,25 +107,27 @@ void SdlWindow::ScanOut(const PixelBuffer& screen, const Rect& area,
     const int32_t out_bytes = seen.empty() ? bytes : 4;
     const size_t pitch = static_cast<size_t>(update.Width()) * out_bytes;
     keyed_.assign(pitch * update.Height(), 0);
-    for (int32_t y = inside.top; y < inside.bottom; ++y) {
-      uint8_t* row = keyed_.data() + (y - update.top) * pitch;
-      for (int32_t x = inside.left; x < inside.right; ++x) {
-        uint8_t* out = row + (x - update.left) * out_bytes;
-        if (seen.empty()) {
-          std::memcpy(out, screen.Row(y) + x * bytes, bytes);
-          continue;
+    if (!inside.Empty()) {
+      uint8_t* first = keyed_.data() + (inside.top - update.top) * pitch +
+                       (inside.left - update.left) * out_bytes;
+      const uint8_t* from = screen.Row(inside.top) + inside.left * bytes;
+      // Opaque pixels in the desktop's colours; the key colour inside an overlay is see-through.
+      SDL_ConvertPixels(
+          inside.Width(), inside.Height(), SdlFormatOf(screen.layout()), from, screen.pitch(),
+          seen.empty() ? SdlFormatOf(screen.layout()) : uint32_t{SDL_PIXELFORMAT_ARGB8888}, first,
+          static_cast<int>(pitch));
+      for (const OverlayView& overlay : seen) {
+        const Rect keyed = Intersect(overlay.destination, inside);
+        for (int32_t y = keyed.top; y < keyed.bottom; ++y) {
+          const uint8_t* in = screen.Row(y) + keyed.left * bytes;
+          auto* out = reinterpret_cast<uint32_t*>(keyed_.data() + (y - update.top) * pitch) +
+                      (keyed.left - update.left);
+          for (int32_t x = keyed.left; x < keyed.right; ++x, in += bytes, ++out) {
+            uint32_t value = 0;
+            std::memcpy(&value, in, bytes);
+            if (value == overlay.key) *out = 0;
+          }
         }
-        const uint32_t value = screen.Read(x, y);
-        bool keyed = false;
-        for (const OverlayView& overlay : seen) {
-          const Rect& d = overlay.destination;
-          keyed |= value == overlay.key && x >= d.left && x < d.right && y >= d.top && y < d.bottom;
-        }
-        const uint32_t colour = DecodeColour(screen.layout(), value);
-        const uint32_t argb =
-            keyed ? 0
-                  : 0xFF000000 | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
-        std::memcpy(out, &argb, 4);
       }
     }
     SDL_UpdateTexture(desktop_, &target, keyed_.data(), static_cast<int>(pitch));
