@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sdl/sdl_formats.h"
+
 namespace vexa::platform {
+
+using sdl::SdlFormatOf;
 
 namespace {
 
@@ -21,29 +25,6 @@ HResult CreateOnDevice(void*, DirectDraw** object, void*) {
 
 bool IsYuv(uint32_t fourcc) {
   return fourcc == kFourCcYV12 || fourcc == kFourCcYUY2 || fourcc == kFourCcUYVY;
-}
-
-// SDL's name of a layout, for its YUV conversion; 0 when it has none.
-uint32_t SdlFormatOf(const PixelLayout& layout) {
-  switch (layout.fourcc) {
-    case kFourCcYV12:
-      return SDL_PIXELFORMAT_YV12;
-    case kFourCcYUY2:
-      return SDL_PIXELFORMAT_YUY2;
-    case kFourCcUYVY:
-      return SDL_PIXELFORMAT_UYVY;
-    default:
-      break;
-  }
-  if (layout == kLayout565) return SDL_PIXELFORMAT_RGB565;
-  if (layout == kLayout555) return SDL_PIXELFORMAT_RGB555;
-  if (layout.bits == 24)
-    return layout.red == 0xFF0000 ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB24;
-  if (layout.bits == 32 && layout.red == 0xFF0000 && layout.blue == 0xFF)
-    return SDL_PIXELFORMAT_XRGB8888;
-  if (layout.bits == 32 && layout.red == 0xFF && layout.blue == 0xFF0000)
-    return SDL_PIXELFORMAT_XBGR8888;
-  return 0;
 }
 
 DDPixelFormat FormatOf(const PixelLayout& layout) {

@@ -25,10 +25,11 @@ class SdlClock final : public Clock {
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
     localtime_r(&now.tv_sec, &local);
-    *time = {static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
-             static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
-             static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
-             static_cast<uint16_t>(local.tm_sec),         static_cast<uint16_t>(now.tv_nsec / 1000000)};
+    *time = {
+        static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+        static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
+        static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
+        static_cast<uint16_t>(local.tm_sec),         static_cast<uint16_t>(now.tv_nsec / 1000000)};
   }
 };
 

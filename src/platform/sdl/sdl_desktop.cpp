@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_window.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_window.h"
 #include "platform/text_message_box.h"
 
 namespace vexa::platform::sdl {
@@ -16,8 +16,7 @@ class SdlDesktop final : public Desktop {
   int32_t ScreenWidth() override { return Mode().w; }
   int32_t ScreenHeight() override { return Mode().h; }
 
-  int MessageBox(const char* caption, const char* text, uint32_t style,
-                 Window* owner) override {
+  int MessageBox(const char* caption, const char* text, uint32_t style, Window* owner) override {
     if (!VideoReady()) return PrintMessageBox(caption, text, style);
     SDL_MessageBoxButtonData buttons[2];
     int count = 0;
@@ -36,8 +35,11 @@ class SdlDesktop final : public Desktop {
     auto* ownerWindow = dynamic_cast<SdlWindow*>(owner);
     // SDL's boxes draw a tab as a glyph; the box shows the text laid out at its tab stops.
     const std::string laidOut = ExpandTabs(text);
-    const SDL_MessageBoxData data = {flags, ownerWindow != nullptr ? ownerWindow->handle() : nullptr,
-                                     caption, laidOut.c_str(), count, buttons, nullptr};
+    const SDL_MessageBoxData data = {
+        flags,   ownerWindow != nullptr ? ownerWindow->handle() : nullptr,
+        caption, laidOut.c_str(),
+        count,   buttons,
+        nullptr};
     int answer = 0;
     if (SDL_ShowMessageBox(&data, &answer) != 0) return PrintMessageBox(caption, text, style);
     return answer;

@@ -59,8 +59,8 @@ class SdlMessages final : public MessageSource {
       case SDL_MOUSEBUTTONUP: {
         SdlWindow* window = FindWindow(event.button.windowID);
         if (window == nullptr || event.button.button != SDL_BUTTON_LEFT) return false;
-        const auto position = static_cast<intptr_t>((event.button.y & 0xFFFF) << 16 |
-                                                     (event.button.x & 0xFFFF));
+        const auto position =
+            static_cast<intptr_t>((event.button.y & 0xFFFF) << 16 | (event.button.x & 0xFFFF));
         *message = {window, kWmLButtonUp, 0, position};
         return true;
       }

@@ -7,28 +7,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sdl/sdl_formats.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace vexa::platform::sdl {
 
 namespace {
-
-uint32_t SdlFormatOf(const PixelLayout& layout) {
-  switch (layout.fourcc) {
-    case kFourCcYV12:
-      return SDL_PIXELFORMAT_YV12;
-    case kFourCcYUY2:
-      return SDL_PIXELFORMAT_YUY2;
-    case kFourCcUYVY:
-      return SDL_PIXELFORMAT_UYVY;
-    default:
-      break;
-  }
-  if (layout == kLayout555) return SDL_PIXELFORMAT_RGB555;
-  if (layout.bits == 16) return SDL_PIXELFORMAT_RGB565;
-  if (layout.bits == 24) return SDL_PIXELFORMAT_BGR24;
-  return SDL_PIXELFORMAT_RGB888;
-}
 
 SDL_Rect ToSdl(const Rect& r) {
   return SDL_Rect{r.left, r.top, r.Width(), r.Height()};
