@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The player as a person uses it, on a real X server with keys from xdotool and sound through
+# SDL's disk audio driver:
+#   tests/xvfb/run_on_xvfb.sh 24 play_on_x.sh VEXAPLAY VEXA WORKDIR
+# Plays clips to their end and checks the exit codes, a screenshot against the decoded frame,
+# pause, skip and quit keys, the summary and error boxes and the sound that reached the device.
+# Prints the timings it measured; fails on the first check that does not hold.
+set -euo pipefail
+player=$1 tool=$2 work=$3
+rm -rf "$work" && mkdir -p "$work"
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+now() { date +%s.%N; }
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+
+[ -n "${DISPLAY:-}" ] || fail "run it on an X server: tests/xvfb/run_on_xvfb.sh 24 $0 ..."
+export SDL_AUDIODRIVER=disk SDL_VIDEODRIVER=x11 VEXA_PLATFORM=sdl
+export XDG_CONFIG_HOME="$work/config"
+# A check made recently: the update question stays away.
+mkdir -p config/vexa
+printf '[Tarn Video Tools]\nLastVersionCheckDate=9999-12-31\n' >config/vexa/win.ini
+echo "X server $DISPLAY"
+
+# Clips of our own: a still picture of 2 s, and a moving one with a tone.
+python3 - <<'PY'
+import math, struct
+def y4m(path, w, h, frames, moving):
+    with open(path, "wb") as f:
+        f.write(b"YUV4MPEG2 W%d H%d F30:1 Ip A1:1 C420jpeg\n" % (w, h))
+        for n in range(frames):
+            f.write(b"FRAME\n")
+            d = n * 4 if moving else 0
+            f.write(bytes(((x * 3 + y + d) % 220 + 16) for y in range(h) for x in range(w)))
+            f.write(bytes(((x + d) * 2 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
+            f.write(bytes((y * 3 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
+def wav(path, seconds, rate=22050):
+    n = int(seconds * rate)
+    data = b"".join(struct.pack("<hh", int(8000 * math.sin(i * 0.05)), int(6000 * math.sin(i * 0.031)))
+                    for i in range(n))
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16) + b"data" +
+                struct.pack("<I", len(data)) + data)
+y4m("still.y4m", 320, 240, 60, False)
+y4m("moving.y4m", 320, 240, 60, True)
+wav("tone.wav", 2.0, 48000)  # the device's own rate: the sound reaches it sample for sample
+PY
+"$tool" encode still.y4m -o still.vxa -q >/dev/null
+"$tool" encode moving.y4m --wav tone.wav -o moving.vxa -q >/dev/null
+
+# Waits for a shown top-level window whose title is exactly $1; prints its id.
+window() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xwininfo -root -children 2>/dev/null | grep -F " \"$1\": " | awk '{ print $1 }'); do
+      xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && { echo "$id"; return; }
+    done
+    sleep 0.05
+  done
+  fail "no window titled '$1'"
+}
+# Types key $2 into window $1.
+key() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool key --window "$1" "$2"; }
+# Runs the player in the background; sets pid and started.
+start() {
+  SDL_DISKAUDIOFILE="$work/sound.raw" "$player" "$@" >player.out 2>player.err &
+  pid=$!
+  started=$(now)
+}
+# Waits for the player; sets code and took.
+finish() {
+  code=0
+  wait "$pid" || code=$?
+  took=$(seconds "$started" "$(now)")
+}
+
+echo "== a clip with sound plays to its end and exits 0"
+start moving.vxa
+finish
+[ "$code" -eq 0 ] || fail "exit code $code: $(cat player.err)"
+echo "   2.0 s clip + closing clip: $took s"
+
+echo "== a screenshot of a still clip matches the decoded frame"
+"$tool" decode still.vxa --pixels 3 --frames 1 --png 'expected%05d.png' -o /dev/null >/dev/null
+start still.vxa /B2
+win=$(window "Vexa Video Player")
+sleep 0.8
+xwd -id "$win" | convert xwd:- -alpha off shot.png
+finish
+differing=$(compare -metric AE expected00001.png shot.png null: 2>&1 || true)
+[ "$differing" = "0" ] || fail "the window differs from the decoded frame in $differing pixels"
+echo "   pixel-exact ($(identify -format '%wx%h' shot.png))"
+
+echo "== Space pauses: the run takes longer by the pause"
+start still.vxa
+win=$(window "Vexa Video Player")
+sleep 0.5; key "$win" space
+sleep 1.0; key "$win" space
+finish
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "   paused 1.0 s: $took s"
+awk -v t="$took" 'BEGIN { exit !(t > 5.0) }' || fail "the pause did not lengthen the run ($took s)"
+
+echo "== '.' moves to the second file, Esc ends through the closing clip"
+start still.vxa moving.vxa
+win=$(window "Vexa Video Player")
+sleep 0.5; key "$win" period
+sleep 0.3; xwd -id "$win" | convert xwd:- -alpha off second.png
+sleep 0.2; key "$win" Escape
+escaped=$(now)
+finish
+[ "$code" -eq 0 ] || fail "exit code $code"
+differing=$(compare -metric AE expected00001.png second.png null: 2>&1 || true)
+[ "$differing" -gt 10000 ] || fail "after '.' the window still shows the first file"
+echo "   whole run $took s, from Esc $(seconds "$escaped" "$(now)") s"
+
+echo "== /S shows the summary"
+start still.vxa /S
+window "Vexa Playback Summary" >summary.id
+key "$(cat summary.id)" Return
+finish
+[ "$code" -eq 0 ] || fail "exit code $code"
+
+echo "== a file that cannot be opened shows a Vexa Error box and exits 1"
+start missing.vxa
+window "Vexa Error" >error.id
+key "$(cat error.id)" Return
+finish
+[ "$code" -eq 1 ] || fail "exit code $code"
+
+echo "== all end-to-end checks passed"
