@@ -16,34 +16,16 @@
 #include "engine/frame_pixels.h"
 #include "engine/movie.h"
 #include "format/movie_file.h"
+#include "random_picture.h"
 
 namespace {
 
 constexpr uint32_t kWidth = 1920, kHeight = 1080;
 
-struct Frame {
-  std::vector<uint8_t> planes, map;
-  vexa::Movie movie;
+struct Frame : RandomPicture {
   std::vector<uint8_t> destination;
 
-  Frame() {
-    movie.width = movie.decodedWidth = kWidth;
-    movie.height = movie.decodedHeight = kHeight;
-    const vexa::PlaneSizes sizes = vexa::ComputePlaneSizes(kWidth, kHeight);
-    movie.chromaWidth = sizes.chromaWidth;
-    movie.chromaHeight = sizes.chromaHeight;
-    movie.lumaWidth = sizes.lumaWidth;
-    movie.lumaHeight = sizes.lumaHeight;
-    planes.resize(size_t{movie.lumaWidth} * movie.lumaHeight * 3 / 2);
-    std::mt19937 random(1);
-    for (auto& s : planes) s = static_cast<uint8_t>(random());
-    movie.pictureBuffers[0] = movie.pictureBuffers[1] = planes.data();
-    movie.changedMapWidth = movie.lumaWidth / 16;
-    movie.changedMapCount = movie.changedMapWidth * (movie.lumaHeight / 16);
-    map.assign(movie.changedMapCount + 16, 0);
-    movie.changedMap = map.data();
-    destination.resize(size_t{kWidth} * kHeight * 4);
-  }
+  Frame() : RandomPicture(kWidth, kHeight) { destination.resize(size_t{kWidth} * kHeight * 4); }
   // Marks about percent of the blocks, the same ones on every call.
   void MarkChanged(uint32_t percent) {
     std::mt19937 random(2);

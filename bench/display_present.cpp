@@ -5,9 +5,9 @@
 //   VEXA_XVFB_SIZE=2600x1500 tests/xvfb/run_on_xvfb.sh 24 build/bench/bench/display_present
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "convert/copy_flags.h"
@@ -15,10 +15,9 @@
 #include "display/presentation.h"
 #include "display/window_placement.h"
 #include "engine/copy_frame.h"
-#include "engine/frame_pixels.h"
 #include "engine/movie.h"
-#include "format/movie_file.h"
 #include "platform/platform.h"
+#include "random_picture.h"
 
 namespace {
 
@@ -27,28 +26,9 @@ using namespace vexa;
 constexpr uint32_t kWidth = 1920, kHeight = 1080;
 constexpr uint32_t kWideWidth = 2560, kWideHeight = 1440;
 
-// A decoded picture of random samples, as the converters read it from a movie.
-struct Frame {
-  std::vector<uint8_t> planes, map;
-  Movie movie;
-
-  Frame() {
-    movie.width = movie.decodedWidth = kWidth;
-    movie.height = movie.decodedHeight = kHeight;
-    const PlaneSizes sizes = ComputePlaneSizes(kWidth, kHeight);
-    movie.chromaWidth = sizes.chromaWidth;
-    movie.chromaHeight = sizes.chromaHeight;
-    movie.lumaWidth = sizes.lumaWidth;
-    movie.lumaHeight = sizes.lumaHeight;
-    planes.resize(size_t{movie.lumaWidth} * movie.lumaHeight * 3 / 2);
-    std::mt19937 random(1);
-    for (auto& s : planes) s = static_cast<uint8_t>(random());
-    movie.pictureBuffers[0] = movie.pictureBuffers[1] = planes.data();
-    movie.changedMapWidth = movie.lumaWidth / 16;
-    movie.changedMapCount = movie.changedMapWidth * (movie.lumaHeight / 16);
-    map.assign(movie.changedMapCount + 16, 1);
-    movie.changedMap = map.data();
-  }
+// Every block of the picture counts as changed.
+struct Frame : RandomPicture {
+  Frame() : RandomPicture(kWidth, kHeight) { std::fill(map.begin(), map.end(), 1); }
 };
 
 Frame& TheFrame() {
