@@ -5,12 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:-release}
 shift || true
+# The sanitizer builds take -O1 with line tables only: about half the compile time of -O2 -g,
+# with stack traces that still name every file and line.
+checked=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 case "$name" in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
-  asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON) ;;
-  tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_TSAN=ON) ;;
-  fuzz) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_FUZZ=ON -DCMAKE_C_COMPILER=clang
-               -DCMAKE_CXX_COMPILER=clang++) ;;
+  asan) flags=("${checked[@]}" -DVEXA_SANITIZE=ON) ;;
+  tsan) flags=("${checked[@]}" -DVEXA_TSAN=ON) ;;
+  fuzz) flags=("${checked[@]}" -DVEXA_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   bench) flags=(-DCMAKE_BUILD_TYPE=Release -DVEXA_BENCH=ON -DVEXA_TESTS=OFF) ;;
   *) echo "build.sh: unknown configuration '$name'" >&2; exit 2 ;;
 esac

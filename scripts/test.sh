@@ -34,7 +34,9 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j 
   --no-tests=ignore | tee -a "$summary"
 
 echo "== fuzz targets"
-scripts/build.sh fuzz
+fuzz_targets=()
+for source in fuzz/*_fuzz.cpp; do fuzz_targets+=("$(basename "$source" .cpp)"); done
+scripts/build.sh fuzz "${fuzz_targets[@]}"
 FUZZ_SECONDS=$fuzz_seconds scripts/fuzz.sh
 passed=$(awk '/tests passed, 0 tests failed out of/ { total += $NF } END { print total + 0 }' \
   "$summary")
