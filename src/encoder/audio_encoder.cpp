@@ -62,6 +62,14 @@ uint64_t SoundFrameOfVideoFrame(uint64_t j, uint32_t rate, uint32_t rateNumerato
   return frame > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(frame);
 }
 
+uint64_t PacketSoundStart(uint64_t j, uint32_t rate, uint32_t leadMs, uint32_t rateNumerator,
+                          uint32_t rateDenominator) {
+  if (j == 0) return 0;
+  const uint64_t start = SoundFrameOfVideoFrame(j, rate, rateNumerator, rateDenominator);
+  const uint64_t lead = uint64_t{rate} * leadMs / 1000;
+  return start > UINT64_MAX - lead ? UINT64_MAX : start + lead;
+}
+
 std::string CheckAudioTrackSettings(const AudioTrackSettings& settings) {
   if (settings.rate < kMinRate || settings.rate > kMaxRate) {
     return "the sample rate of " + std::to_string(settings.rate) + " Hz is outside " +
@@ -88,9 +96,10 @@ std::string EncodeAudioTrack(const int16_t* samples, uint64_t frames,
   const uint32_t hop = layout.HandedValues() / layout.channels;
   const uint32_t frameBytes = 2 * settings.channels;
   auto soundStart = [&](uint64_t j) {
-    return SoundFrameOfVideoFrame(j, settings.rate, rateNumerator, rateDenominator);
+    return PacketSoundStart(j, settings.rate, settings.leadMs, rateNumerator, rateDenominator);
   };
-  const uint64_t total = std::min(frames, soundStart(videoFrames));
+  const uint64_t total = std::min(
+      frames, SoundFrameOfVideoFrame(videoFrames, settings.rate, rateNumerator, rateDenominator));
   for (uint32_t j = 0; j < videoFrames; ++j) {
     if ((std::min(soundStart(j + 1), total) - std::min(soundStart(j), total)) * frameBytes >
         UINT32_MAX) {

@@ -1,5 +1,6 @@
-// Encodes a sound track for a video: one audio packet per video frame, each carrying the sound
-// of that frame's own time span.
+// Encodes a sound track for a video: one audio packet per video frame. The first frame carries
+// the sound from the start to the lead past its own end, each later frame the sound of its own
+// time span a lead ahead, so that a player that prebuffers has the sound before its picture.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +11,17 @@
 
 namespace vexa {
 
+// How far the sound lies ahead of its frames in the file: the silence a player puts in front
+// of the sound when it restarts it stands for that much.
+inline constexpr uint32_t kSoundLeadMs = 750;
+
 struct AudioTrackSettings {
   uint32_t rate = 44100;   // 4000 to 65535 Hz
   uint32_t channels = 2;   // 1 or 2
   bool dct = false;        // the DCT variant; else the RDFT one
   bool sixteenBit = true;  // TRACK_16BIT: the device plays 16-bit samples (from the source's size)
   uint32_t quality = kDefaultAudioQuality;
+  uint32_t leadMs = kSoundLeadMs;
 };
 
 struct EncodedAudioTrack {
@@ -29,6 +35,11 @@ struct EncodedAudioTrack {
 // floor(j x rate x rateDenominator / rateNumerator).
 uint64_t SoundFrameOfVideoFrame(uint64_t j, uint32_t rate, uint32_t rateNumerator,
                                 uint32_t rateDenominator);
+
+// The first sound frame that the packet of video frame j carries (all of them when j is
+// videoFrames): 0 for the first frame, else the frame's own first sound frame plus the lead.
+uint64_t PacketSoundStart(uint64_t j, uint32_t rate, uint32_t leadMs, uint32_t rateNumerator,
+                          uint32_t rateDenominator);
 
 // Empty, or why the track cannot be encoded.
 std::string CheckAudioTrackSettings(const AudioTrackSettings& settings);

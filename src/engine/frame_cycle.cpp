@@ -191,11 +191,7 @@ void GotoFrame(Movie* movie, uint32_t n) {
   if (HasTracks(m)) FeedSound(movie);
   m.reportedFrame = m.currentFrame;
   if (idx == 0) {
-    if (m.soundRunning != 0) {
-      // Every restart from the beginning plays the preroll's silence first.
-      SetSoundOn(movie, 0);
-      SetSoundOn(movie, 1);
-    }
+    if (m.soundRunning != 0) RestartSoundFromTheStart(movie);
     m.timingBase = 0;
     m.lagCredit = 0;
   }

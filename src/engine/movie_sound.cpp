@@ -7,6 +7,7 @@
 #include "audio/audio_packet.h"
 #include "base/memory.h"
 #include "engine/movie.h"
+#include "platform/milliseconds.h"
 #include "sound/driver_choice.h"
 #include "sound/sound_ring.h"
 
@@ -53,7 +54,8 @@ bool OpenTrack(Movie* movie, uint32_t j, OpenSoundDeviceFn open) {
   }
   const uint32_t rate = DeviceRate(*movie, format & TRACK_RATE);
   const uint32_t channels = (format & TRACK_STEREO) ? 2 : 1;
-  if (!open(track, rate, (format & TRACK_16BIT) ? 16 : 8, channels, movie->flags, movie)) {
+  const MovieLength length{movie->frameCount, movie->rateNumerator, movie->rateDenominator};
+  if (!open(track, rate, (format & TRACK_16BIT) ? 16 : 8, channels, movie->flags, &length)) {
     return false;
   }
   if (track->chunkMask == 0) track->chunkMask = 0xFFFFFFFF;
@@ -159,6 +161,14 @@ int SetSoundOn(Movie* movie, uint32_t on) {
   return anyOn;
 }
 
+void RestartSoundFromTheStart(Movie* movie) {
+  SoundLock lock(movie);
+  lock.Take();
+  SetSoundOn(movie, 0);
+  for (uint32_t j = 0; j < movie->playedTrackCount; ++j) EmptyRing(&movie->soundTracks[j]);
+  SetSoundOn(movie, 1);
+}
+
 void CheckSoundUnderrun(Movie* movie) {
   bool skip = false;
   {
@@ -187,6 +197,10 @@ void CheckSoundUnderrun(Movie* movie) {
   movie->timingBase = 0;
   movie->lagCredit = 0;
   SetSoundOn(movie, 1);
+  // The silence the rings now start with stands for the sound they held ahead of the next
+  // frame, which is therefore due at once.
+  movie->timingBase = ReadMilliseconds();
+  movie->timingBaseFrames = movie->framesDecoded;
   UnlockClient(&movie->input.client);
   UnlockClient(&movie->soundClient);
 }

@@ -24,6 +24,10 @@ void FeedSound(Movie* movie);
 // Switches every track's output; returns 1 when at least one reports on. A track that goes off
 // while the sound runs gets its ring primed with the silence a restart plays first.
 int SetSoundOn(Movie* movie, uint32_t on);
+// Switches the sound off and on again for a restart at frame 1. The rings start empty, as at
+// open: the first frame brings the sound that lies ahead of the pictures again, and silence in
+// front of it would put the sound behind them.
+void RestartSoundFromTheStart(Movie* movie);
 // Clears the drivers' underrun reports; one outside frame 1 and the end phase counts a sound
 // skip and restarts the sound and the frame clock after refilling the input.
 void CheckSoundUnderrun(Movie* movie);

@@ -7,10 +7,13 @@
 #include "platform/cursor.h"
 #include "platform/desktop.h"
 #include "platform/direct_draw.h"
+#include "platform/direct_sound.h"
 #include "platform/gdi.h"
 #include "platform/message_loop.h"
 #include "platform/shell.h"
+#include "platform/wave_out.h"
 #include "platform/window.h"
+#include "platform/window_walk.h"
 
 namespace vexa::platform {
 
@@ -24,6 +27,9 @@ struct Platform {
   Gdi* gdi;
   Libraries* libraries;  // where DirectDraw is loaded from
   Cursor* cursor;
+  WaveOut* waveOut;
+  SoundLibraries* soundLibraries;  // where DirectSound is loaded from
+  WindowWalk* windowWalk;
 };
 
 Platform& GetPlatform();

@@ -90,7 +90,7 @@ void Close(SoundTrack* track) {
 }
 
 int OpenSimSoundDevice(SoundTrack* track, uint32_t sampleRate, uint32_t bits, uint32_t channels,
-                       uint32_t, Movie*) {
+                       uint32_t, const MovieLength*) {
   std::memset(track, 0, sizeof(*track));
   if (sampleRate == 0 || (bits != 8 && bits != 16) || (channels != 1 && channels != 2)) return 0;
   const uint32_t frameBytes = bits / 8 * channels;

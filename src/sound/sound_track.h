@@ -2,6 +2,7 @@
 // values the engine and the driver share.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vexa {
@@ -10,7 +11,25 @@ namespace vexa {
 inline constexpr uint32_t kUnitClockFactor = 0x10000;
 
 struct AudioDecoder;
-struct Movie;
+
+// What a driver knows of the movie it plays for: its frame count and playing frame rate (a rate
+// with a zero part has no length).
+struct MovieLength {
+  uint32_t frameCount;
+  uint32_t rateNumerator, rateDenominator;
+};
+
+// Device bytes of a whole movie's sound, in whole sample frames as the file holds them; all
+// ones for a movie without length.
+inline uint32_t MovieSoundBytes(const MovieLength* movie, uint32_t bytesPerSecond,
+                                uint32_t frameBytes) {
+  if (movie == nullptr || movie->rateNumerator == 0 || movie->rateDenominator == 0) {
+    return 0xFFFFFFFF;
+  }
+  const uint64_t bytes =
+      uint64_t{movie->frameCount} * movie->rateDenominator * bytesPerSecond / movie->rateNumerator;
+  return static_cast<uint32_t>(std::min<uint64_t>(bytes - bytes % frameBytes, 0xFFFFFFFF));
+}
 
 struct SoundTrack {
   // The driver's operations, written by its OpenSoundDevice; a driver may leave the last two null.
@@ -55,7 +74,7 @@ struct SoundTrack {
 // Opens the device for a track: zero-fills the record, then fills the operations and the
 // driver's fields. Nonzero on success.
 using OpenSoundDeviceFn = int (*)(SoundTrack* track, uint32_t sampleRate, uint32_t bits,
-                                  uint32_t channels, uint32_t movieFlags, Movie* movie);
+                                  uint32_t channels, uint32_t movieFlags, const MovieLength* movie);
 // Returns a driver's OpenSoundDevice, or null when it cannot work on this machine.
 using SoundDriverProvider = OpenSoundDeviceFn (*)(void* argument);
 

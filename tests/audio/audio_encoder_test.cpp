@@ -132,6 +132,7 @@ TEST(AudioEncoder, SoundIsCutAtTheEndOfTheVideoAndEndsEarlyWhenShorter) {
   settings.rate = 8000;
   settings.channels = 1;
   settings.sixteenBit = false;
+  settings.leadMs = 0;
   const std::vector<int16_t> sound(8000, 1000);  // one second
   EncodedAudioTrack track;
   // Ten frames a second: 800 sound frames each; five frames take half of the sound.
@@ -142,6 +143,28 @@ TEST(AudioEncoder, SoundIsCutAtTheEndOfTheVideoAndEndsEarlyWhenShorter) {
   // Fifteen frames: the last five have no sound.
   ASSERT_EQ(EncodeAudioTrack(sound.data(), 8000, settings, 10, 1, 15, &track), "");
   for (uint32_t j = 0; j < 15; ++j) EXPECT_EQ(track.packets[j].empty(), j >= 10) << j;
+}
+
+TEST(AudioEncoder, TheFirstFrameCarriesTheLead) {
+  AudioTrackSettings settings;
+  settings.rate = 8000;
+  settings.channels = 1;
+  EXPECT_EQ(settings.leadMs, 750u);
+  const std::vector<int16_t> sound(16000, 1000);  // two seconds
+  EncodedAudioTrack track;
+  ASSERT_EQ(EncodeAudioTrack(sound.data(), 16000, settings, 10, 1, 20, &track), "");
+  // Frame 1: its own 800 sound frames and 6000 of lead; then 800 a frame, until the sound ends
+  // 7.5 frames before the video does.
+  const uint32_t bytes[20] = {13600, 1600, 1600, 1600, 1600, 1600, 1600, 1600, 1600, 1600,
+                              1600,  1600, 800,  0,    0,    0,    0,    0,    0,    0};
+  for (uint32_t j = 0; j < 20; ++j) {
+    const std::vector<uint8_t>& packet = track.packets[j];
+    const uint32_t pcm = packet.size() < 4 ? 0 : LoadLE32(packet.data());
+    EXPECT_EQ(pcm, bytes[j]) << j;
+  }
+  EXPECT_EQ(track.bufferSize, 13600u);
+  EXPECT_EQ(PacketSoundStart(0, 8000, 750, 10, 1), 0u);
+  EXPECT_EQ(PacketSoundStart(3, 8000, 750, 10, 1), 8400u);
 }
 
 TEST(AudioEncoder, RefusesWhatATrackCannotHold) {

@@ -79,10 +79,12 @@ TEST(AudioRoundTrip, DefaultQualityKeepsLengthStepAndThirtyDecibels) {
     uint32_t largest = 0;
     size_t bytes = 0;
     for (uint32_t j = 0; j < videoFrames; ++j) {
-      // Each frame carries exactly the sound of its own time span.
-      const uint64_t from = SoundFrameOfVideoFrame(j, c.rate, c.rateNumerator, c.rateDenominator);
+      // Each frame carries exactly the sound of its own time span, a lead ahead.
+      const uint64_t from = std::min<uint64_t>(
+          frames, PacketSoundStart(j, c.rate, kSoundLeadMs, c.rateNumerator, c.rateDenominator));
       const uint64_t to = std::min<uint64_t>(
-          frames, SoundFrameOfVideoFrame(j + 1, c.rate, c.rateNumerator, c.rateDenominator));
+          frames,
+          PacketSoundStart(j + 1, c.rate, kSoundLeadMs, c.rateNumerator, c.rateDenominator));
       ASSERT_EQ(decoded[j].size(), (to - from) * 2 * c.channels) << "frame " << j;
       largest = std::max<uint32_t>(largest, static_cast<uint32_t>(decoded[j].size()));
       const auto* values = reinterpret_cast<const int16_t*>(decoded[j].data());

@@ -149,22 +149,25 @@ TEST_F(FrameCycle, FastPlaysWithoutWaitingAndSilentDriversWait) {
   EXPECT_EQ(ShouldWait(silent), 1);
 }
 
-TEST_F(FrameCycle, WrapToFrameOneRestartsTheSoundWithItsPreroll) {
+TEST_F(FrameCycle, WrapToFrameOneRestartsTheSoundWithEmptyRings) {
   const std::vector<uint8_t> image =
       BuildEngineMovie({.frames = 5, .sound = true, .trackBufferSize = 65536});
   Movie* movie = OpenImage(image);
   ASSERT_EQ(movie->playedTrackCount, 1u);
   const SoundTrack& track = movie->soundTracks[0];
-  EXPECT_EQ(track.prerollBytes, 12000u);  // 750 ms of 8000 Hz mono
   for (int i = 0; i < 5; ++i) Step(movie);
   EXPECT_EQ(movie->currentFrame, 1u);
   EXPECT_EQ(movie->timingBase, 0u);
   EXPECT_EQ(movie->soundRunning, 1u);
-  // The device took four chunks of the silence; the rest waits at the end of the ring.
+  // As at open: the first frame brings the sound again, with nothing in front of it.
   LockClient(&movie->soundClient);
-  EXPECT_EQ(track.ringFilled, track.prerollBytes - 4 * track.chunkSourceBytes);
-  EXPECT_EQ(track.ringEnd - track.ringRead, static_cast<ptrdiff_t>(track.ringFilled));
-  EXPECT_TRUE(std::all_of(track.ringRead, track.ringEnd, [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(track.ringFilled, 0u);
+  EXPECT_EQ(track.ringRead, track.ringStart);
+  UnlockClient(&movie->soundClient);
+  PauseMovie(movie, 1);
+  DecodeFrame(movie);
+  LockClient(&movie->soundClient);
+  EXPECT_EQ(track.ringFilled, 5u * 1600);  // the whole half second: the lead is longer
   UnlockClient(&movie->soundClient);
 }
 
@@ -180,9 +183,12 @@ TEST_F(FrameCycle, UnderrunsCountOnlyOutsideFrameOneAndTheEndPhase) {
     movie->soundTracks[0].underrun = 1;
     UnlockClient(&movie->soundClient);
     movie->timingBase = 1234;
+    movie->timingBaseFrames = 0;
     CheckSoundUnderrun(movie);
     EXPECT_EQ(movie->soundSkips - skips, counted ? 1u : 0u) << frame;
-    EXPECT_EQ(movie->timingBase, counted ? 0u : 1234u) << frame;
+    // After a skip the next frame is due at once.
+    EXPECT_EQ(movie->timingBase, counted ? ReadMilliseconds() : 1234u) << frame;
+    EXPECT_EQ(movie->timingBaseFrames, counted ? movie->framesDecoded : 0u) << frame;
     EXPECT_EQ(movie->soundTracks[0].underrun, 0u);
     EXPECT_EQ(movie->soundRunning, 1u);
   }

@@ -122,7 +122,7 @@ TEST_F(MovieSound, DecodedSoundGoesIntoTheRingUnderTheLock) {
   EXPECT_EQ(after, before);
   FeedSound(movie);
   LockClient(&movie->soundClient);
-  EXPECT_LE(track.ringFilled, track.chunkSourceBytes);
+  EXPECT_EQ(track.ringFilled, before - 4 * track.chunkSourceBytes);  // the device holds four
   UnlockClient(&movie->soundClient);
 }
 

@@ -6,18 +6,20 @@
 #include "engine/copy_frame.h"
 #include "engine/statistics.h"
 #include "engine_fixture.h"
+#include "sound/direct_sound_driver.h"
+#include "sound/wave_out_driver.h"
 
 // Every allocation through new in this program, counted.
 namespace {
 std::atomic<uint64_t> newCalls{0};
 }  // namespace
 
-void* operator new(size_t bytes) {
+// None of them inlined: the compiler would take free after the replaced new for a mismatch.
+[[gnu::noinline]] void* operator new(size_t bytes) {
   newCalls.fetch_add(1, std::memory_order_relaxed);
   if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
   throw std::bad_alloc();
 }
-// Not inlined: the compiler would take free after the replaced new for a mismatch.
 [[gnu::noinline]] void operator delete(void* block) noexcept {
   std::free(block);
 }
@@ -30,15 +32,13 @@ namespace {
 
 using SteadyPlayback = EngineTest;
 
-TEST_F(SteadyPlayback, NoAllocationPerFrameAfterOpen) {
-  const TempFile file(BuildEngineMovie({.frames = 25, .padding = 2000, .sound = true}));
-  Movie* movie = Open(file.path(), 0);
-  ASSERT_NE(movie, nullptr);
-  ASSERT_EQ(movie->playedTrackCount, 1u);
+// Four loops of a movie with sound, each restarting the sound, through one driver; true when
+// nothing was allocated after the first frame.
+bool PlaysWithoutAllocating(Movie* movie, uint32_t ms) {
   std::vector<uint8_t> buffer(size_t{movie->width} * movie->height * 4);
   auto play = [&](int frames) {
     for (int i = 0; i < frames; ++i) {
-      while (ShouldWait(movie)) Advance(5);
+      while (ShouldWait(movie)) platform::sim::Clock().AdvanceMilliseconds(ms);
       DecodeFrame(movie);
       CopyFrameToBuffer(movie, buffer.data(), static_cast<int32_t>(movie->width * 4), movie->height,
                         0, 0, 3);
@@ -48,10 +48,36 @@ TEST_F(SteadyPlayback, NoAllocationPerFrameAfterOpen) {
   };
   play(1);  // the colour tables are built at the first copy
   const uint64_t memAllocs = MemAllocCalls(), news = newCalls.load();
-  play(100);  // four loops, each restarting the sound
-  EXPECT_EQ(MemAllocCalls(), memAllocs);
-  EXPECT_EQ(newCalls.load(), news);
-  EXPECT_EQ(movie->framesDecoded, 101u);
+  play(100);
+  return MemAllocCalls() == memAllocs && newCalls.load() == news && movie->framesDecoded == 101;
+}
+
+TEST_F(SteadyPlayback, NoAllocationPerFrameAfterOpen) {
+  const TempFile file(BuildEngineMovie({.frames = 25, .padding = 2000, .sound = true}));
+  Movie* movie = Open(file.path(), 0);
+  ASSERT_NE(movie, nullptr);
+  ASSERT_EQ(movie->playedTrackCount, 1u);
+  EXPECT_TRUE(PlaysWithoutAllocating(movie, 5));
+}
+
+TEST_F(SteadyPlayback, NoAllocationPerFrameThroughEitherDriver) {
+  // A process keeps the driver its first track opened with: each runs in a process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const SoundDriverProvider provider : {WaveOutProvider, DirectSoundProvider}) {
+    EXPECT_EXIT(
+        {
+          SelectSoundDriver(provider, nullptr);
+          const TempFile file(BuildEngineMovie({.frames = 25, .padding = 2000, .sound = true}));
+          Movie* movie = Open(file.path(), 0);
+          // Only the DirectSound driver fills the channel slots.
+          const bool steady = movie != nullptr && movie->playedTrackCount == 1 &&
+                              (movie->soundTracks[0].SetChannelMap != nullptr) ==
+                                  (provider == DirectSoundProvider) &&
+                              PlaysWithoutAllocating(movie, 5);
+          std::exit(steady ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(SteadyPlayback, StatisticsOfARun) {

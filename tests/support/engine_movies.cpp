@@ -63,12 +63,24 @@ std::vector<uint8_t> BuildEngineMovie(const EngineMovie& movie) {
     const uint32_t bufferSize = movie.trackBufferSize ? movie.trackBufferSize : sound.bufferSize;
     test.tracks.push_back({bufferSize, sound.format, movie.trackId});
   }
+  std::vector<EncodedAudioTrack> more(movie.tracks.size());
+  for (size_t t = 0; t < movie.tracks.size(); ++t) {
+    const EngineTrack& track = movie.tracks[t];
+    AudioTrackSettings settings;
+    settings.rate = track.rate;
+    settings.channels = track.channels;
+    settings.sixteenBit = track.sixteenBit;
+    EncodeAudioTrack(track.samples.data(), track.samples.size() / track.channels, settings,
+                     movie.rateNumerator, movie.rateDenominator, movie.frames, &more[t]);
+    test.tracks.push_back({more[t].bufferSize, more[t].format, track.id});
+  }
   for (uint32_t n = 1; n <= movie.frames; ++n) {
     TestFrame frame;
     frame.video = FillPacket(layout, sizes.lumaWidth, FrameLuma(n));
     frame.video.resize(frame.video.size() + movie.padding, 0);
     frame.key = n == 1;
-    if (!test.tracks.empty()) frame.trackPackets.push_back(sound.packets[n - 1]);
+    if (movie.sound || movie.silentTrack) frame.trackPackets.push_back(sound.packets[n - 1]);
+    for (const EncodedAudioTrack& track : more) frame.trackPackets.push_back(track.packets[n - 1]);
     test.frames.push_back(std::move(frame));
   }
   return BuildMovieImage(test);

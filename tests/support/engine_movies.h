@@ -8,6 +8,15 @@
 
 namespace vexa::testing {
 
+// A sound track of given samples (interleaved when stereo).
+struct EngineTrack {
+  std::vector<int16_t> samples;
+  uint32_t rate = 8000;
+  uint32_t channels = 1;
+  bool sixteenBit = true;
+  uint32_t id = 0;
+};
+
 struct EngineMovie {
   uint32_t width = 32, height = 32;
   uint32_t frames = 10;
@@ -19,7 +28,8 @@ struct EngineMovie {
   uint32_t soundRate = 8000;
   bool sixteenBit = true;
   uint32_t trackId = 0;
-  uint32_t trackBufferSize = 0;  // 0: the largest packet's sound
+  uint32_t trackBufferSize = 0;          // 0: the largest packet's sound
+  std::vector<EngineTrack> tracks = {};  // more tracks, after the tone's
 };
 
 // The luma value every sample of frame number n (from 1) decodes to.

@@ -2,10 +2,12 @@
 // as they are sound, with the damage reported and never an exit code of success for lost data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "encoder/audio_encoder.h"
 #include "format/movie_file.h"
 #include "support/engine_movies.h"
 #include "support/movie_image.h"
@@ -156,8 +158,11 @@ TEST_F(DamagedFiles, DamagedSoundIsReportedAndKeptInStepAsSilence) {
   const std::string cleanPath = Path("clean.wav");
   ASSERT_EQ(RunVexa({"decode", whole.path(), "--wav", cleanPath}).exitCode, 0);
   const std::vector<uint8_t> clean = ReadAll(cleanPath);
-  // Frame 4's span: 1102 or 1103 samples of 11025 Hz at 10 frames a second, 16-bit mono.
-  const size_t spanStart = 44 + 2 * 3307, spanEnd = 44 + 2 * 4410;
+  // Frame 4's packet: 1103 samples of 11025 Hz at 10 frames a second, 16-bit mono, the lead
+  // ahead of its own time.
+  const size_t spanStart = 44 + 2 * PacketSoundStart(3, 11025, kSoundLeadMs, 10, 1);
+  const size_t spanEnd = 44 + 2 * PacketSoundStart(4, 11025, kSoundLeadMs, 10, 1);
+  ASSERT_EQ(spanEnd - spanStart, 2u * 1103);
 
   const size_t packet = SoundPacket(good, 3);
   std::vector<uint8_t> garbled = good;
@@ -181,7 +186,7 @@ TEST_F(DamagedFiles, DamagedSoundIsReportedAndKeptInStepAsSilence) {
     ASSERT_EQ(damaged.size(), clean.size());
     for (size_t i = spanStart; i < spanEnd; ++i) ASSERT_EQ(damaged[i], 0) << i;
     // After the span the decoder's crossfade differs for one block; the rest is as clean.
-    const size_t settled = spanEnd + 2 * 1024;
+    const size_t settled = std::min(spanEnd + 2 * 1024, damaged.size());
     EXPECT_TRUE(std::equal(damaged.begin() + settled, damaged.end(), clean.begin() + settled));
     EXPECT_TRUE(std::equal(damaged.begin(), damaged.begin() + spanStart, clean.begin()));
     const ProgramResult run = RunVexa({"run", file.path(), "--fast"});

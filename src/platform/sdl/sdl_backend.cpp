@@ -10,6 +10,9 @@ WindowSystem& SdlWindowsInstance();
 Shell& SdlShellInstance();
 MessageSource& SdlMessagesInstance();
 Cursor& SdlCursorInstance();
+WaveOut& SdlWaveOutInstance();
+SoundLibraries& SdlSoundLibrariesInstance();
+WindowWalk& SdlWindowWalkInstance();
 
 Platform& Backend() {
   static Platform platform{"sdl",
@@ -20,7 +23,10 @@ Platform& Backend() {
                            &SdlMessagesInstance(),
                            &Display().gdi(),
                            &Display().direct_draw().libraries(),
-                           &SdlCursorInstance()};
+                           &SdlCursorInstance(),
+                           &SdlWaveOutInstance(),
+                           &SdlSoundLibrariesInstance(),
+                           &SdlWindowWalkInstance()};
   return platform;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/sim/sim_backend.h"
 
+#include "platform/sim/sim_sound.h"
+
 namespace vexa::platform::sim {
 
 SimClock& Clock() {
@@ -57,7 +59,11 @@ Platform& Backend() {
                            &Messages(),
                            &Display().gdi(),
                            &Display().direct_draw().libraries(),
-                           &Display().cursor()};
+                           &Display().cursor(),
+                           // The simulated sound is waveOut, its library and the window walk.
+                           &Sound(),
+                           &Sound(),
+                           &Sound()};
   return platform;
 }
 

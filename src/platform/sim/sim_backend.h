@@ -26,15 +26,20 @@ class SimClock final : public Clock {
 
   void Advance(uint64_t microseconds);
   void AdvanceMilliseconds(uint64_t milliseconds) { Advance(milliseconds * 1000); }
+  uint64_t NowMicroseconds();
   // Without a performance counter only the millisecond timer runs.
   void SetPerformanceCounter(bool present, uint64_t frequency = 1000000);
   // Moves one time source alone, as a counter that jumps or a timer that is reset would.
   void JumpPerformanceCounter(int64_t ticks);
   void JumpTimeGetTime(int64_t milliseconds);
   void Reset();
+  // Told the new time after every advance, outside the clock's lock: the audio devices play on it.
+  void SetAdvanceListener(void (*listener)(void* context, uint64_t nowMicroseconds), void* context);
 
  private:
   std::mutex mutex_;
+  void (*listener_)(void*, uint64_t) = nullptr;
+  void* listenerContext_ = nullptr;
   uint64_t now_us_ = 0;
   bool counter_present_ = true;
   uint64_t frequency_ = 1000000;

@@ -41,8 +41,28 @@ void SimClock::SetLocalDate(uint16_t year, uint16_t month, uint16_t day) {
 }
 
 void SimClock::Advance(uint64_t microseconds) {
+  void (*listener)(void*, uint64_t);
+  void* context;
+  uint64_t now;
+  {
+    std::lock_guard lock(mutex_);
+    now_us_ += microseconds;
+    now = now_us_;
+    listener = listener_;
+    context = listenerContext_;
+  }
+  if (listener != nullptr) listener(context, now);
+}
+
+uint64_t SimClock::NowMicroseconds() {
   std::lock_guard lock(mutex_);
-  now_us_ += microseconds;
+  return now_us_;
+}
+
+void SimClock::SetAdvanceListener(void (*listener)(void*, uint64_t), void* context) {
+  std::lock_guard lock(mutex_);
+  listener_ = listener;
+  listenerContext_ = context;
 }
 
 void SimClock::SetPerformanceCounter(bool present, uint64_t frequency) {
