@@ -28,8 +28,9 @@
 #include "player/statistics_line.h"
 #include "player/summary_report.h"
 #include "player/update_check.h"
+#include "sound/direct_sound_driver.h"
 #include "sound/driver_choice.h"
-#include "sound/sim_sound_driver.h"
+#include "sound/wave_out_driver.h"
 
 namespace vexa {
 
@@ -114,8 +115,7 @@ int Player::Run() {
   videoY_ = options_.displayY;
   paintSuppressed_ = true;
   if (!CreatePlayerWindow()) return 1;
-  // The tracks play on the clock-driven device until the waveOut and DirectSound drivers come.
-  SelectSoundDriver(SimSoundDriverProvider, nullptr);
+  SelectSoundDriver(options_.useWaveOut ? WaveOutProvider : DirectSoundProvider, nullptr);
   if (options_.hasModeRequest) {
     RequestDisplayMode(options_.modeRequest.width, options_.modeRequest.height,
                        static_cast<uint32_t>(options_.modeRequest.depth));

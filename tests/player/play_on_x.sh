@@ -75,11 +75,31 @@ finish() {
   took=$(seconds "$started" "$(now)")
 }
 
-echo "== a clip with sound plays to its end and exits 0"
+echo "== a clip with sound plays to its end and exits 0; its decoded track reaches the device"
 start moving.vxa
 finish
 [ "$code" -eq 0 ] || fail "exit code $code: $(cat player.err)"
 echo "   2.0 s clip + closing clip: $took s"
+"$tool" decode moving.vxa --wav decoded.wav -q
+python3 - decoded.wav sound.raw <<'PY' || fail "the sound that reached the device is not the track"
+import array, sys
+def samples(data):
+    a = array.array("h"); a.frombytes(data[: len(data) // 2 * 2]); return a
+wav = open(sys.argv[1], "rb").read()
+track = samples(wav[wav.index(b"data") + 8:])
+heard = samples(open(sys.argv[2], "rb").read())
+first = lambda a: next(i for i, v in enumerate(a) if v != 0)
+t, h = first(track), first(heard)
+t -= t % 2; h -= h % 2  # stereo frames
+n = min(len(track) - t, len(heard) - h)
+same = next((i for i in range(n) if abs(track[t + i] - heard[h + i]) > 1), n)
+# The movie closes as its last frame shows: the sound of that frame's period and what the
+# device still held (about 60 ms) may be cut; everything before it arrives unchanged.
+print("   %d of the track's %d samples reached the device unchanged (%.0f ms cut at the end)"
+      % (same, len(track) - t, (len(track) - t - same) / 2 / 48.0))
+sys.exit(0 if same >= len(track) - t - 2 * 48 * 60 else 1)
+PY
+
 
 echo "== a screenshot of a still clip matches the decoded frame"
 "$tool" decode still.vxa --pixels 3 --frames 1 --png 'expected%05d.png' -o /dev/null >/dev/null
