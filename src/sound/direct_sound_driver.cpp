@@ -168,15 +168,20 @@ void StartPlayback(DirectSoundTrack& s) {
   s.lastCheckMs = ReadMilliseconds();
 }
 
-// The device caught up with what was written: half a buffer of silence ahead of it.
-void Resync(SoundTrack* track, DirectSoundTrack& s, uint32_t writeCursor) {
-  track->underrun = 1;
-  Silence(s, writeCursor, s.bufferSize / 2, 0);
-  s.writePos = (writeCursor + s.bufferSize / 2) % s.bufferSize;
-}
-
 uint32_t Distance(uint32_t x, uint32_t last, uint32_t size) {
   return x >= last ? x - last : x + size - last;
+}
+
+// The device caught up with what was written: half a buffer of silence ahead of it. Where the
+// writer is still ahead of the write cursor, the silence follows what is written, which is
+// played first (at the end of a movie it is the last of its sound).
+void Resync(SoundTrack* track, DirectSoundTrack& s, uint32_t writeCursor) {
+  track->underrun = 1;
+  const bool writerAhead =
+      Distance(s.writePos, writeCursor, s.bufferSize) < s.bufferSize - s.resyncThreshold;
+  const uint32_t from = writerAhead ? s.writePos : writeCursor;
+  Silence(s, from, s.bufferSize / 2, 0);
+  s.writePos = (from + s.bufferSize / 2) % s.bufferSize;
 }
 
 uint32_t FreeSpace(uint32_t distance) {

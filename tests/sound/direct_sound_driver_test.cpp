@@ -208,9 +208,9 @@ TEST_F(DirectSoundDriver, AGapOf540MillisecondsResyncs) {
 }
 
 TEST_F(DirectSoundDriver, ADeviceThatCaughtUpResyncs) {
-  // Checked every 50 ms with nothing more to write, the device comes within 90% of the buffer
-  // of the writer and is put half a buffer behind it, also where the margin is a tenth of the
-  // buffer.
+  // Checked every 50 ms with nothing more to write, the device comes within a tenth of the
+  // buffer of the writer and half a buffer of silence follows, also where the margin is a tenth
+  // of the buffer.
   for (const uint32_t rate : {44100u, 8000u}) {
     ASSERT_TRUE(Open(0, rate, 16, rate == 8000 ? 1 : 2));
     const uint32_t size = State().bufferSize;
@@ -224,9 +224,10 @@ TEST_F(DirectSoundDriver, ADeviceThatCaughtUpResyncs) {
     EXPECT_EQ(tracks_[0].underrun, 1u) << rate;
     EXPECT_GE(checks, 11u) << rate;
     EXPECT_LE(checks, 12u) << rate;
-    uint32_t play = 0, write = 0;
-    Buffer().GetCurrentPosition(&play, &write);
-    EXPECT_EQ(State().writePos, (write + size / 2) % size) << rate;
+    // The silence follows what was written, which the device has still to play.
+    EXPECT_EQ(State().writePos, size / 2) << rate;
+    EXPECT_EQ(Buffer().memory[size / 2 - 1], 0) << rate;
+    EXPECT_EQ(Buffer().memory[size - 1], 0x11) << rate;
     tracks_[0].Close(&tracks_[0]);
     tracks_[0] = {};
   }

@@ -51,6 +51,7 @@ SimDisplay& Display() {
 }
 
 Platform& Backend() {
+  // The simulated sound is waveOut, its library and the window walk at once.
   static Platform platform{"sim",
                            &Clock(),
                            &Desktop(),
@@ -60,7 +61,6 @@ Platform& Backend() {
                            &Display().gdi(),
                            &Display().direct_draw().libraries(),
                            &Display().cursor(),
-                           // The simulated sound is waveOut, its library and the window walk.
                            &Sound(),
                            &Sound(),
                            &Sound()};
