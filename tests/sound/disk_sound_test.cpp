@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_packet.h"
 #include "audio/test_signals.h"
 #include "encoder/audio_encoder.h"
 #include "engine/frame_cycle.h"
@@ -23,6 +22,7 @@
 #include "sound/direct_sound_driver.h"
 #include "sound/driver_choice.h"
 #include "sound/wave_out_driver.h"
+#include "support/decoded_sound.h"
 #include "support/engine_movies.h"
 
 namespace vexa::testing {
@@ -94,18 +94,7 @@ std::vector<std::vector<float>> Decoded(const EngineTrack& sound) {
   EncodedAudioTrack track;
   EncodeAudioTrack(sound.samples.data(), sound.samples.size() / sound.channels, settings, 10, 1,
                    kFrames, &track);
-  AudioDecoder* decoder = CreateAudioDecoder(sound.rate, sound.channels, 0);
-  std::vector<uint8_t> pcm;
-  for (const std::vector<uint8_t>& packet : track.packets) {
-    DecodeAudioPacket(
-        decoder, packet.data(), static_cast<uint32_t>(packet.size()),
-        [](void* context, const uint8_t* bytes, uint32_t count) {
-          auto* out = static_cast<std::vector<uint8_t>*>(context);
-          out->insert(out->end(), bytes, bytes + count);
-        },
-        &pcm);
-  }
-  DestroyAudioDecoder(decoder);
+  const std::vector<uint8_t> pcm = DecodeTrackPcm(track, sound.rate, sound.channels, false);
   std::vector<std::vector<float>> channels(sound.channels);
   for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
     const auto sample = static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8);

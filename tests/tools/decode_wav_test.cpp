@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "audio/audio_packet.h"
 #include "encoder/audio_encoder.h"
 #include "format/movie_file.h"
 #include "media/wav.h"
+#include "support/decoded_sound.h"
 #include "support/movie_image.h"
 #include "support/run_program.h"
 #include "support/video_streams.h"
@@ -66,18 +66,7 @@ class DecodeWav : public ::testing::Test {
 
   // What decoding the track's packets directly gives.
   std::vector<int16_t> Expected(int t, uint32_t rate, uint32_t channels, bool dct) {
-    AudioDecoder* decoder = CreateAudioDecoder(rate, channels, dct ? 1 : 0);
-    std::vector<uint8_t> pcm;
-    for (const std::vector<uint8_t>& packet : tracks_[t].packets) {
-      DecodeAudioPacket(
-          decoder, packet.data(), static_cast<uint32_t>(packet.size()),
-          [](void* context, const uint8_t* bytes, uint32_t count) {
-            auto* out = static_cast<std::vector<uint8_t>*>(context);
-            out->insert(out->end(), bytes, bytes + count);
-          },
-          &pcm);
-    }
-    DestroyAudioDecoder(decoder);
+    const std::vector<uint8_t> pcm = testing::DecodeTrackPcm(tracks_[t], rate, channels, dct);
     std::vector<int16_t> samples(pcm.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i)
       samples[i] = int16_t(pcm[2 * i] | pcm[2 * i + 1] << 8);
