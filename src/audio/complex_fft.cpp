@@ -10,6 +10,7 @@
 #endif
 
 #include "audio/fft_kernels.h"
+#include "base/cpu_flags.h"
 
 namespace vexa {
 
@@ -193,64 +194,53 @@ void BitReverse(float* x, uint32_t n) {
 }
 
 // Radix-4 decimation in frequency down to blocks of 4 or 2 values, then the bit reversal.
-template <bool kForward>
-void Transform(float* x, uint32_t n, const float* w, uint32_t tableLength, FftKernels kernels) {
+template <bool kForward, FftKernels kKernels>
+void Transform(float* x, uint32_t n, const float* w, uint32_t tableLength) {
   uint32_t m = n;
-  const bool vector = kernels != FftKernels::kPlain;
 #if defined(__SSE2__)
-  if (kernels == FftKernels::kAvx2) {
-    m = Avx2Radix4Stages(x, n, w, tableLength,
-                         kForward ? FftDirection::kForward : FftDirection::kBackward);
-  }
-#endif
-  for (; m >= 8; m /= 4) {
-#if defined(__SSE2__)
-    if (vector) {
-      fft::Radix4Stage<Sse2Lanes, kForward>(x, n, m, w, tableLength);
-      continue;
+  if constexpr (kKernels != FftKernels::kPlain) {
+    if constexpr (kKernels == FftKernels::kAvx2) {
+      m = Avx2Radix4Stages(x, n, w, tableLength,
+                           kForward ? FftDirection::kForward : FftDirection::kBackward);
     }
-#endif
-    PlainRadix4Stage<kForward>(x, n, m, w, tableLength);
-  }
-#if defined(__SSE2__)
-  if (vector) {
+    for (; m >= 8; m /= 4) fft::Radix4Stage<Sse2Lanes, kForward>(x, n, m, w, tableLength);
     if (m == 4) Sse2LastRadix4<kForward>(x, n);
     if (m == 2) Sse2LastRadix2(x, n);
     return BitReverse(x, n);
   }
 #endif
+  for (; m >= 8; m /= 4) PlainRadix4Stage<kForward>(x, n, m, w, tableLength);
   if (m == 4) PlainLastRadix4<kForward>(x, n);
   if (m == 2) PlainLastRadix2(x, n);
   BitReverse(x, n);
 }
 
+using TransformForm = void (*)(float* x, uint32_t n, const float* w, uint32_t tableLength);
+
+// By kernels, then backward and forward.
+constexpr TransformForm kTransforms[3][2] = {
+    {&Transform<false, FftKernels::kPlain>, &Transform<true, FftKernels::kPlain>},
+    {&Transform<false, FftKernels::kSse2>, &Transform<true, FftKernels::kSse2>},
+    {&Transform<false, FftKernels::kAvx2>, &Transform<true, FftKernels::kAvx2>}};
+
 }  // namespace
 
+FftKernels ChooseFftKernels(uint32_t flags) {
+#if defined(__SSE2__)
+  if (flags & kCpuAvx2) return FftKernels::kAvx2;
+  if (flags & kCpuSse2) return FftKernels::kSse2;
+#endif
+  (void)flags;
+  return FftKernels::kPlain;
+}
+
 bool FftKernelsAvailable(FftKernels kernels) {
-  switch (kernels) {
-    case FftKernels::kPlain:
-      return true;
-    case FftKernels::kSse2:
-#if defined(__SSE2__)
-      return true;
-#else
-      return false;
-#endif
-    case FftKernels::kAvx2:
-#if defined(__SSE2__)
-      return __builtin_cpu_supports("avx2");
-#else
-      return false;
-#endif
-  }
-  return false;
+  return kernels <= ChooseFftKernels(ProcessorCpuFlags());
 }
 
 FftKernels FastestFftKernels() {
-  static const FftKernels fastest = FftKernelsAvailable(FftKernels::kAvx2)   ? FftKernels::kAvx2
-                                    : FftKernelsAvailable(FftKernels::kSse2) ? FftKernels::kSse2
-                                                                             : FftKernels::kPlain;
-  return fastest;
+  static const FormTable<FftKernels> fastest(&ChooseFftKernels);
+  return *fastest;
 }
 
 void BuildFftTwiddles(uint32_t tableLength, float* twiddles) {
@@ -264,11 +254,8 @@ void BuildFftTwiddles(uint32_t tableLength, float* twiddles) {
 void ComplexFft(float* values, uint32_t n, const float* twiddles, uint32_t tableLength,
                 FftDirection direction, FftKernels kernels) {
   if (n < 2) return;
-  if (direction == FftDirection::kForward) {
-    Transform<true>(values, n, twiddles, tableLength, kernels);
-  } else {
-    Transform<false>(values, n, twiddles, tableLength, kernels);
-  }
+  kTransforms[static_cast<int>(kernels)][direction == FftDirection::kForward ? 1 : 0](
+      values, n, twiddles, tableLength);
 }
 
 }  // namespace vexa

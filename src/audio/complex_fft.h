@@ -8,11 +8,14 @@ namespace vexa {
 // Forward uses the kernel e^(+2 pi i jk / n), backward e^(-2 pi i jk / n). Neither scales.
 enum class FftDirection { kForward, kBackward };
 
-// The butterflies that carry out a transform; every kind gives identical results.
+// The butterflies that carry out a transform, each kind a table of its own stages; every kind
+// gives identical results, and each kind needs the processor features of those before it.
 enum class FftKernels { kPlain, kSse2, kAvx2 };
 
-// The fastest kind this processor runs.
+// The fastest kind that flags (CpuFlag bits) allow; FastestFftKernels for CpuFlags().
+FftKernels ChooseFftKernels(uint32_t flags);
 FftKernels FastestFftKernels();
+// Whether the processor runs the kind, whatever the mask.
 bool FftKernelsAvailable(FftKernels kernels);
 
 // Fills the twiddles for transforms of up to tableLength complex values (a power of two, at

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/cpu_flags.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -28,9 +30,9 @@ void ConvertToPcmReference(const float* x, uint32_t n, double scale, int16_t* ou
   for (uint32_t i = 0; i < n; ++i) out[i * stride] = ConvertSample(x[i], scale);
 }
 
-void ConvertToPcm(const float* x, uint32_t n, double scale, int16_t* out, uint32_t stride) {
-  uint32_t i = 0;
 #if defined(__SSE2__)
+void ConvertToPcmSse2(const float* x, uint32_t n, double scale, int16_t* out, uint32_t stride) {
+  uint32_t i = 0;
   int exponent = 0;
   if (stride == 1 && std::frexp(scale, &exponent) == 0.5 && exponent > -100 && exponent < 100) {
     // A power of two scales a float exactly (or to a value far below one half), so float
@@ -63,8 +65,21 @@ void ConvertToPcm(const float* x, uint32_t n, double scale, int16_t* out, uint32
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
     }
   }
-#endif
   ConvertToPcmReference(x + i, n - i, scale, out + i * stride, stride);
+}
+#endif
+
+PcmConverter ChoosePcmConverter(uint32_t flags) {
+#if defined(__SSE2__)
+  if (flags & kCpuSse2) return &ConvertToPcmSse2;
+#endif
+  (void)flags;
+  return &ConvertToPcmReference;
+}
+
+void ConvertToPcm(const float* x, uint32_t n, double scale, int16_t* out, uint32_t stride) {
+  static const FormTable<PcmConverter> form(&ChoosePcmConverter);
+  (*form)(x, n, scale, out, stride);
 }
 
 }  // namespace vexa

@@ -35,6 +35,9 @@ struct ConversionContext {
   GroupRoutine innerOdd = nullptr;
   DoublingMethod doublingMethod = nullptr;
 
+  // Whether the packed routines take their 256-bit steps: CpuFlags() has AVX2.
+  bool wideVectors = false;
+
   uint32_t granularity = 2;
   uint32_t groupSize = 4;
   uint32_t groupMask = 3;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cpu_flags.h"
 #include "base/memory.h"
 #include "convert/colour_tables.h"
 #include "convert/copy_flags.h"
@@ -198,6 +199,7 @@ ptrdiff_t SelectRoutines(ConversionContext& c, uint32_t flags, ptrdiff_t& pitch,
   SetChromaSwap((flags & kCopySwapChroma) != 0);
   UpdateMmxState(flags);
   const bool packed = MmxInUse == 1;
+  c.wideVectors = (CpuFlags() & kCpuAvx2) != 0;
   const ModeClass modeClass = ClassOf(DisplayModeOf(flags));
   const bool wide = modeClass == kClassW || modeClass == kClassWH;
   const bool tall = modeClass == kClassH || modeClass == kClassWH;

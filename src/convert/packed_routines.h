@@ -14,7 +14,6 @@
 #include <emmintrin.h>
 
 #include "convert/wide_routines.h"
-#include "convert/wide_vectors.h"
 #endif
 
 namespace vexa {
@@ -486,7 +485,7 @@ void PackedColourGroups(ConversionContext& context, uint32_t groups) {
   uint32_t pixels = 4 * groups;
 #if defined(VEXA_WIDE_VECTORS)
   if constexpr (!kOdd && !kWide && packed::WideStep<P>::kPresent) {
-    if (pixels >= 32 && WideVectorsInUse()) pixels = packed::WideStep<P>::Run(c, pixels);
+    if (pixels >= 32 && context.wideVectors) pixels = packed::WideStep<P>::Run(c, pixels);
   }
 #endif
   packed::ColourSteps<P, kWide, kOdd>(k, c, pixels);

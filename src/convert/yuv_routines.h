@@ -140,7 +140,7 @@ void PackedYuvGroups(ConversionContext& context, uint32_t groups) {
   uint32_t pixels = 4 * groups;
 #if defined(VEXA_WIDE_VECTORS)
   if constexpr (!kWide && !kGray) {
-    if (pixels >= 32 && WideVectorsInUse()) pixels = wide::YuvRun<kUyvy>(c, pixels);
+    if (pixels >= 32 && context.wideVectors) pixels = wide::YuvRun<kUyvy>(c, pixels);
   }
 #endif
   packed::YuvSteps<kUyvy, kWide, kGray>(c, neutral, pixels);

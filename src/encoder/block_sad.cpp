@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/cpu_flags.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -19,8 +21,8 @@ uint32_t BlockSadReference(const uint8_t* block, const uint8_t* plane, uint32_t 
   return sum;
 }
 
-uint32_t BlockSad(const uint8_t* block, const uint8_t* plane, uint32_t stride) {
 #if defined(__SSE2__)
+uint32_t BlockSadSse2(const uint8_t* block, const uint8_t* plane, uint32_t stride) {
   // Two rows a register; psadbw sums each 8-byte half.
   __m128i sum = _mm_setzero_si128();
   for (int j = 0; j < 8; j += 2) {
@@ -31,9 +33,20 @@ uint32_t BlockSad(const uint8_t* block, const uint8_t* plane, uint32_t stride) {
     sum = _mm_add_epi64(sum, _mm_sad_epu8(a, b));
   }
   return static_cast<uint32_t>(_mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
-#else
-  return BlockSadReference(block, plane, stride);
+}
 #endif
+
+BlockSadForm ChooseBlockSad(uint32_t flags) {
+#if defined(__SSE2__)
+  if (flags & kCpuSse2) return &BlockSadSse2;
+#endif
+  (void)flags;
+  return &BlockSadReference;
+}
+
+uint32_t BlockSad(const uint8_t* block, const uint8_t* plane, uint32_t stride) {
+  static const FormTable<BlockSadForm> form(&ChooseBlockSad);
+  return (*form)(block, plane, stride);
 }
 
 }  // namespace vexa

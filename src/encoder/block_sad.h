@@ -6,10 +6,15 @@
 
 namespace vexa {
 
+// The form that CpuFlags() allows of those below.
+uint32_t BlockSad(const uint8_t* block, const uint8_t* plane, uint32_t stride);
+using BlockSadForm = decltype(&BlockSad);
+BlockSadForm ChooseBlockSad(uint32_t flags);
+
 // Plain integer version, the reference of the vector one.
 uint32_t BlockSadReference(const uint8_t* block, const uint8_t* plane, uint32_t stride);
-
-// Vector version where the processor has SSE2, else the reference.
-uint32_t BlockSad(const uint8_t* block, const uint8_t* plane, uint32_t stride);
+#if defined(__SSE2__)
+uint32_t BlockSadSse2(const uint8_t* block, const uint8_t* plane, uint32_t stride);
+#endif
 
 }  // namespace vexa

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/cpu_flags.h"
 #include "video/inverse_transform.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -94,14 +95,6 @@ __attribute__((target("avx2"))) void ForwardTransformAvx2(const int32_t* values,
 }
 #endif
 
-void ForwardTransform(const int32_t* values, double* coefficients) {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return ForwardTransformAvx2(values, coefficients);
-#endif
-  ForwardTransformPlain(values, coefficients);
-}
-
 double QuantStep(bool intra, uint32_t q, uint32_t n) {
   return GetTables().step[intra ? 1 : 0][q][n];
 }
@@ -144,13 +137,30 @@ __attribute__((target("avx2"))) void QuantiseAvx2(const double* coefficients, bo
 }
 #endif
 
+ForwardTransformForms ChooseForwardTransformForms(uint32_t flags) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (flags & kCpuAvx2) return {&ForwardTransformAvx2, &QuantiseAvx2};
+#endif
+  (void)flags;
+  return {&ForwardTransformPlain, &QuantisePlain};
+}
+
+namespace {
+
+const ForwardTransformForms& Forms() {
+  static const FormTable<ForwardTransformForms> forms(&ChooseForwardTransformForms);
+  return *forms;
+}
+
+}  // namespace
+
+void ForwardTransform(const int32_t* values, double* coefficients) {
+  Forms().transform(values, coefficients);
+}
+
 void Quantise(const double* coefficients, bool intra, uint32_t q, double deadZone, int32_t dcMin,
               int32_t dcMax, int16_t* block) {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return QuantiseAvx2(coefficients, intra, q, deadZone, dcMin, dcMax, block);
-#endif
-  QuantisePlain(coefficients, intra, q, deadZone, dcMin, dcMax, block);
+  Forms().quantise(coefficients, intra, q, deadZone, dcMin, dcMax, block);
 }
 
 }  // namespace vexa

@@ -7,7 +7,7 @@
 namespace vexa {
 
 // Orthonormal 8x8 DCT of 64 values (row * 8 + column), coefficients in natural order. This and
-// Quantise run the widest of their forms that the processor has: plain code and, on x86
+// Quantise run the widest of their forms that CpuFlags() allows: plain code and, on x86
 // processors with AVX2, vector code, with the same results.
 void ForwardTransform(const int32_t* values, double* coefficients);
 void ForwardTransformPlain(const int32_t* values, double* coefficients);
@@ -29,5 +29,12 @@ void QuantisePlain(const double* coefficients, bool intra, uint32_t q, double de
 void QuantiseAvx2(const double* coefficients, bool intra, uint32_t q, double deadZone,
                   int32_t dcMin, int32_t dcMax, int16_t* block);
 #endif
+
+struct ForwardTransformForms {
+  decltype(&ForwardTransformPlain) transform;
+  decltype(&QuantisePlain) quantise;
+};
+// The widest forms that flags (CpuFlag bits) allow.
+ForwardTransformForms ChooseForwardTransformForms(uint32_t flags);
 
 }  // namespace vexa

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <cstring>
 
-// For the decoder's bit-reading loops, which shift by variable counts: built twice, with the
-// second form, shifting in one step, taken on processors with BMI2. Not under ThreadSanitizer,
-// whose instrumented form chooser would run before its runtime starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define VEXA_BIT_LOOP __attribute__((target_clones("default", "bmi2")))
+// The decoder's bit-reading loops shift by variable counts: each is built twice from one body
+// (VEXA_BIT_LOOP_BODY), plainly and for processors with BMI2 (VEXA_BMI2), which shifts in one
+// step, and chosen through CpuFlags().
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VEXA_BMI2_FORMS 1
+#define VEXA_BMI2 __attribute__((target("bmi2")))
 #else
-#define VEXA_BIT_LOOP
+#define VEXA_BMI2_FORMS 0
 #endif
+#define VEXA_BIT_LOOP_BODY inline __attribute__((always_inline))
 
 namespace vexa {
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/cpu_flags.h"
 #include "format/movie_flags.h"
 
 namespace vexa {
@@ -187,7 +188,9 @@ void ReadRuns(Bundle& b, BitReader& in, uint32_t n) {
 
 }  // namespace
 
-VEXA_BIT_LOOP bool RefillBundles(BundleSet* set, BitReader& reader) {
+namespace {
+
+VEXA_BIT_LOOP_BODY bool RefillBody(BundleSet* set, BitReader& reader) {
   for (uint32_t id = 0; id < kBundleCount; ++id) {
     Bundle& b = set->bundle[id];
     if (b.read != b.end || b.finished) continue;
@@ -224,6 +227,31 @@ VEXA_BIT_LOOP bool RefillBundles(BundleSet* set, BitReader& reader) {
     b.end = n;
   }
   return true;
+}
+
+}  // namespace
+
+bool RefillBundlesPlain(BundleSet* set, BitReader& reader) {
+  return RefillBody(set, reader);
+}
+
+#if VEXA_BMI2_FORMS
+VEXA_BMI2 bool RefillBundlesBmi2(BundleSet* set, BitReader& reader) {
+  return RefillBody(set, reader);
+}
+#endif
+
+BundleRefiller ChooseBundleRefiller(uint32_t flags) {
+#if VEXA_BMI2_FORMS
+  if (flags & kCpuBmi2) return &RefillBundlesBmi2;
+#endif
+  (void)flags;
+  return &RefillBundlesPlain;
+}
+
+bool RefillBundles(BundleSet* set, BitReader& reader) {
+  static const FormTable<BundleRefiller> form(&ChooseBundleRefiller);
+  return (*form)(set, reader);
 }
 
 }  // namespace vexa

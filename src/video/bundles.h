@@ -86,6 +86,13 @@ void StartBundles(BundleSet* set, const BundleBuffers& buffers, uint32_t decoded
 // Reads a chunk into every bundle that is used up and not finished. False when a chunk breaks
 // the stream's limits (a count above capacity, a type repeat past the count); the bundle is
 // then left empty.
+// Runs the form that CpuFlags() allows.
 bool RefillBundles(BundleSet* set, BitReader& reader);
+using BundleRefiller = bool (*)(BundleSet* set, BitReader& reader);
+BundleRefiller ChooseBundleRefiller(uint32_t flags);
+bool RefillBundlesPlain(BundleSet* set, BitReader& reader);
+#if VEXA_BMI2_FORMS
+bool RefillBundlesBmi2(BundleSet* set, BitReader& reader);
+#endif
 
 }  // namespace vexa

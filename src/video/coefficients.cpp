@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/cpu_flags.h"
 #include "video/significance_list.h"
 
 namespace vexa {
@@ -133,7 +134,9 @@ class WideBits {
 // The same walk as the significance list's, arranged for speed. The list is kept in two parts:
 // the singles put at the front, which are read without branches, and the rest, whose runs of
 // entries that stay are passed over at once. Deferred positions are read without branches too.
-VEXA_BIT_LOOP void ReadCoefficients(BitReader& reader, int16_t* block) {
+namespace {
+
+VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block) {
   enum : uint8_t { kGroup = 0, kSplit = 1, kQuad = 2, kSingle = 3 };
   constexpr uint8_t kGone = 0;  // a group at 0, which never occurs
   // The whole block, then the DC value again: a whole block is cleared with a few wide stores.
@@ -245,6 +248,31 @@ VEXA_BIT_LOOP void ReadCoefficients(BitReader& reader, int16_t* block) {
     }
   }
   bits.Finish(reader);
+}
+
+}  // namespace
+
+void ReadCoefficientsPlain(BitReader& reader, int16_t* block) {
+  ReadCoefficientsBody(reader, block);
+}
+
+#if VEXA_BMI2_FORMS
+VEXA_BMI2 void ReadCoefficientsBmi2(BitReader& reader, int16_t* block) {
+  ReadCoefficientsBody(reader, block);
+}
+#endif
+
+CoefficientReader ChooseCoefficientReader(uint32_t flags) {
+#if VEXA_BMI2_FORMS
+  if (flags & kCpuBmi2) return &ReadCoefficientsBmi2;
+#endif
+  (void)flags;
+  return &ReadCoefficientsPlain;
+}
+
+void ReadCoefficients(BitReader& reader, int16_t* block) {
+  static const FormTable<CoefficientReader> form(&ChooseCoefficientReader);
+  (*form)(reader, block);
 }
 
 void ReadResidue(BitReader& reader, int8_t* residue, uint32_t limit) {

@@ -11,7 +11,14 @@ namespace vexa {
 extern const uint8_t kCodedOrder[64];
 
 // Reads the 63 AC values of block (natural order); block[0], the DC value, is left alone.
+// Runs the form that CpuFlags() allows.
 void ReadCoefficients(BitReader& reader, int16_t* block);
+using CoefficientReader = void (*)(BitReader& reader, int16_t* block);
+CoefficientReader ChooseCoefficientReader(uint32_t flags);
+void ReadCoefficientsPlain(BitReader& reader, int16_t* block);
+#if VEXA_BMI2_FORMS
+void ReadCoefficientsBmi2(BitReader& reader, int16_t* block);
+#endif
 
 // The same, read bit by bit through the significance list: the reference ReadCoefficients is
 // checked against.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/cpu_flags.h"
+
 #if VEXA_X86
 #include <immintrin.h>
 #endif
@@ -367,27 +369,31 @@ __attribute__((target("avx2"))) void InverseTransformSamplesAvx2(const int16_t* 
 }
 #endif
 
-// The widest form the processor has, chosen once and called through a pointer, so that the
-// call costs no more than a jump.
-void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results) {
+InverseTransformForms ChooseInverseTransformForms(uint32_t flags) {
 #if VEXA_X86
-  static const auto form =
-      __builtin_cpu_supports("avx2") ? &InverseTransformAvx2 : &InverseTransformPlain;
-#else
-  static const auto form = &InverseTransformPlain;
+  if (flags & kCpuAvx2) return {&InverseTransformAvx2, &InverseTransformSamplesAvx2};
 #endif
-  form(block, table, results);
+  (void)flags;
+  return {&InverseTransformPlain, &InverseTransformSamplesPlain};
+}
+
+namespace {
+
+// Chosen once and called through a pointer, so that the call costs no more than a jump.
+const InverseTransformForms& Forms() {
+  static const FormTable<InverseTransformForms> forms(&ChooseInverseTransformForms);
+  return *forms;
+}
+
+}  // namespace
+
+void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results) {
+  Forms().results(block, table, results);
 }
 
 void InverseTransformSamples(const int16_t* block, const QuantTable& table,
                              const uint8_t* prediction, uint8_t* to, uint32_t stride) {
-#if VEXA_X86
-  static const auto form =
-      __builtin_cpu_supports("avx2") ? &InverseTransformSamplesAvx2 : &InverseTransformSamplesPlain;
-#else
-  static const auto form = &InverseTransformSamplesPlain;
-#endif
-  form(block, table, prediction, to, stride);
+  Forms().samples(block, table, prediction, to, stride);
 }
 
 }  // namespace vexa

@@ -16,7 +16,7 @@ const QuantTable& InterQuantTable(uint32_t q);
 
 // 64 results (row * 8 + column) of the transform of block with table; samples are their low
 // 8 bits (intra) or the low 8 bits of prediction + result (inter).
-// Picks the widest of the forms below that the processor has.
+// Runs the widest of the forms below that CpuFlags() allows.
 void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results);
 
 // The block's samples, row after row stride apart: the low 8 bits of each result or, with a
@@ -36,5 +36,13 @@ void InverseTransformSamplesAvx2(const int16_t* block, const QuantTable& table,
 #else
 #define VEXA_X86 0
 #endif
+
+struct InverseTransformForms {
+  void (*results)(const int16_t* block, const QuantTable& table, int32_t* results);
+  void (*samples)(const int16_t* block, const QuantTable& table, const uint8_t* prediction,
+                  uint8_t* to, uint32_t stride);
+};
+// The widest forms that flags (CpuFlag bits) allow.
+InverseTransformForms ChooseInverseTransformForms(uint32_t flags);
 
 }  // namespace vexa

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/cpu_flags.h"
 #include "video/coefficients.h"
 #include "video/inverse_transform.h"
 
@@ -116,11 +117,17 @@ inline uint64_t DoubleBytes(uint32_t word) {
   return v | v << 8;
 }
 
+// The bit loops in other units that a form of DecodePlane calls: those of its own form.
+struct BitLoops {
+  CoefficientReader readCoefficients;
+  BundleRefiller refillBundles;
+};
+
 class PlaneDecoder {
  public:
   PlaneDecoder(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
-               uint8_t* changedMap)
-      : dest_(dest), ref_(ref), g_(geometry), map_(changedMap) {}
+               uint8_t* changedMap, BitLoops loops)
+      : dest_(dest), ref_(ref), g_(geometry), map_(changedMap), loops_(loops) {}
 
   // False at a breach, with x_ and y_ at the block where it was found. Either way, finish
   // with FlushCopies.
@@ -154,6 +161,7 @@ class PlaneDecoder {
   const uint8_t* ref_;
   PlaneGeometry g_;
   uint8_t* map_;
+  BitLoops loops_;
   // Copies of whole bands wait here and join into one stretch: no block reads the picture
   // being decoded, so copying later gives the same picture.
   uint64_t copyStart_ = 0, copyBytes_ = 0;
@@ -180,7 +188,7 @@ bool PlaneDecoder::Decode(BitReader& reader, const BundleBuffers& buffers, uint3
   const uint32_t mapRowBytes = g_.kind == 1 ? g_.stride / 16 : g_.stride / 8;
   for (y_ = 0; y_ < g_.height; y_ += 8) {
     x_ = 0;
-    if (!RefillBundles(&bundles_, reader) || reader.overrun) return false;
+    if (!loops_.refillBundles(&bundles_, reader) || reader.overrun) return false;
     q_ = 0;
     while (x_ < g_.width) {
       const uint8_t* type;
@@ -269,7 +277,7 @@ bool PlaneDecoder::Intra(uint8_t* to, uint32_t stride) {
   uint16_t dc;
   if (!TakeWord(kDcIntra, &dc)) return false;
   coefficients_[0] = static_cast<int16_t>(dc);
-  ReadCoefficients(*reader_, coefficients_);
+  loops_.readCoefficients(*reader_, coefficients_);
   InverseTransformSamples(coefficients_, IntraQuantTable(ReadBits(*reader_, 4)), nullptr, to,
                           stride);
   return true;
@@ -311,7 +319,7 @@ bool PlaneDecoder::Block(uint32_t type) {
       uint16_t dc;
       if (from == nullptr || !TakeWord(kDcInter, &dc)) return false;
       coefficients_[0] = static_cast<int16_t>(dc);
-      ReadCoefficients(*reader_, coefficients_);
+      loops_.readCoefficients(*reader_, coefficients_);
       const QuantTable& table = InterQuantTable(ReadBits(*reader_, 4));
       // The prediction is read whole first: source and destination may be the same buffer.
       CopyBlock(scratch_, 8, from, g_.stride);
@@ -425,13 +433,16 @@ void KeepReference(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geome
   }
 }
 
-VEXA_BIT_LOOP __attribute__((flatten)) const uint8_t* DecodePlane(
-    uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry, const uint8_t* bitstream,
-    const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, const BundleBuffers& buffers,
-    uint32_t movieFlags) {
+namespace {
+
+VEXA_BIT_LOOP_BODY const uint8_t* DecodePlaneBody(uint8_t* dest, const uint8_t* ref,
+                                                  const PlaneGeometry& geometry,
+                                                  const uint8_t* bitstream, const uint8_t* end,
+                                                  uint8_t* changedMap, const BundleBuffers& buffers,
+                                                  uint32_t movieFlags, BitLoops loops) {
   BitReader reader;
   StartBitReader(&reader, bitstream, end);
-  PlaneDecoder decoder(dest, ref, geometry, changedMap);
+  PlaneDecoder decoder(dest, ref, geometry, changedMap, loops);
   const bool decoded = decoder.Decode(reader, buffers, movieFlags);
   decoder.FlushCopies();
   if (!decoded) {
@@ -439,6 +450,41 @@ VEXA_BIT_LOOP __attribute__((flatten)) const uint8_t* DecodePlane(
     return nullptr;
   }
   return reader.next;
+}
+
+}  // namespace
+
+__attribute__((flatten)) const uint8_t* DecodePlanePlain(
+    uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry, const uint8_t* bitstream,
+    const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, const BundleBuffers& buffers,
+    uint32_t movieFlags) {
+  return DecodePlaneBody(dest, ref, geometry, bitstream, end, changedMap, buffers, movieFlags,
+                         {&ReadCoefficientsPlain, &RefillBundlesPlain});
+}
+
+#if VEXA_BMI2_FORMS
+VEXA_BMI2 __attribute__((flatten)) const uint8_t* DecodePlaneBmi2(
+    uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry, const uint8_t* bitstream,
+    const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, const BundleBuffers& buffers,
+    uint32_t movieFlags) {
+  return DecodePlaneBody(dest, ref, geometry, bitstream, end, changedMap, buffers, movieFlags,
+                         {&ReadCoefficientsBmi2, &RefillBundlesBmi2});
+}
+#endif
+
+PlaneDecoderForm ChoosePlaneDecoder(uint32_t flags) {
+#if VEXA_BMI2_FORMS
+  if (flags & kCpuBmi2) return &DecodePlaneBmi2;
+#endif
+  (void)flags;
+  return &DecodePlanePlain;
+}
+
+const uint8_t* DecodePlane(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
+                           const uint8_t* bitstream, const uint8_t* end, uint32_t keyFrame,
+                           uint8_t* changedMap, const BundleBuffers& buffers, uint32_t movieFlags) {
+  static const FormTable<PlaneDecoderForm> form(&ChoosePlaneDecoder);
+  return (*form)(dest, ref, geometry, bitstream, end, keyFrame, changedMap, buffers, movieFlags);
 }
 
 }  // namespace vexa

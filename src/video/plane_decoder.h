@@ -33,6 +33,19 @@ extern const uint8_t kRunScans[16][64];
 const uint8_t* DecodePlane(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
                            const uint8_t* bitstream, const uint8_t* end, uint32_t keyFrame,
                            uint8_t* changedMap, const BundleBuffers& buffers, uint32_t movieFlags);
+// DecodePlane runs the form that CpuFlags() allows of these.
+using PlaneDecoderForm = decltype(&DecodePlane);
+PlaneDecoderForm ChoosePlaneDecoder(uint32_t flags);
+const uint8_t* DecodePlanePlain(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
+                                const uint8_t* bitstream, const uint8_t* end, uint32_t keyFrame,
+                                uint8_t* changedMap, const BundleBuffers& buffers,
+                                uint32_t movieFlags);
+#if VEXA_BMI2_FORMS
+const uint8_t* DecodePlaneBmi2(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
+                               const uint8_t* bitstream, const uint8_t* end, uint32_t keyFrame,
+                               uint8_t* changedMap, const BundleBuffers& buffers,
+                               uint32_t movieFlags);
+#endif
 
 // The reference's samples over the decoded area from block (x, y) on, in band order.
 void KeepReference(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry, uint32_t x,

@@ -8,6 +8,7 @@
 #include "convert/pixel_format.h"
 #include "convert_support.h"
 #include "reference.h"
+#include "video/mmx_state.h"
 
 namespace vexa::test {
 namespace {
@@ -33,7 +34,9 @@ TEST(CopyExamples, TopLumaOnBothPaths) {
   for (auto [y, table, packed] : {std::tuple{235, 254u, 254u}, std::tuple{255, 254u, 255u}}) {
     picture.Fill(static_cast<uint8_t>(y), 128, 128);
     EXPECT_EQ(Convert(picture, 3 | kCopyNoPacked).Pixel(4, 5, 0), table * 0x010101u);
-    EXPECT_EQ(Convert(picture, 3).Pixel(4, 5, 0), packed * 0x010101u);
+    // Without the packed routines (a lowered processor mask) the plain path runs.
+    EXPECT_EQ(Convert(picture, 3).Pixel(4, 5, 0),
+              (ProcessorHasPackedIntegers() ? packed : table) * 0x010101u);
   }
 }
 
@@ -118,6 +121,7 @@ TEST(CopyExamples, YuyvOddWidthEndsWithAWholePairExceptOnASingleRow) {
 
 TEST(CopyExamples, EightPixelGranularityLeavesThirteenAsEightAndFive) {
   // Packed 32-bit gray works in 8-pixel passes at the table's luma; the tail uses the gray table.
+  if (!ProcessorHasPackedIntegers()) GTEST_SKIP() << "the packed routines are masked off";
   Picture picture(13, 2, 1, false);
   picture.Fill(89, 128, 128);
   const Converted out = Convert(picture, 3 | kCopyGray);

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "base/cpu_flags.h"
 #include "convert/pixel_format.h"
-#include "convert/wide_vectors.h"
 #include "engine/copy_frame.h"
 #include "engine/frame_pixels.h"
 #include "picture.h"
@@ -19,8 +19,13 @@ namespace {
 constexpr size_t kGuard = 64;
 
 // Converts into a zero-slack buffer of the output size with random contents and guard bytes
-// around it, and checks every byte against the reference.
-void CheckCase(Picture& picture, const CopyCase& c) {
+// around it, and checks every byte against the reference. The packed path runs where the
+// processor mask allows it.
+void CheckCase(Picture& picture, CopyCase c) {
+  const uint32_t flags = c.code | c.mode << kCopyModeShift | (c.gray ? kCopyGray : 0) |
+                         (c.swap ? kCopySwapChroma : 0) | (c.packed ? 0 : kCopyNoPacked) |
+                         (c.whole ? kCopyWholeFrame : 0);
+  c.packed = c.packed && ProcessorHasPackedIntegers() == 1;
   Movie& movie = picture.MovieFor(c.mode);
   PixelBufferLayout layout;
   ASSERT_TRUE(PixelBufferLayoutFor(movie, c.code, &layout));
@@ -28,9 +33,6 @@ void CheckCase(Picture& picture, const CopyCase& c) {
   std::mt19937 random(c.code * 131 + c.mode);
   for (auto& b : before) b = static_cast<uint8_t>(random());
   std::vector<uint8_t> after = before;
-  const uint32_t flags = c.code | c.mode << kCopyModeShift | (c.gray ? kCopyGray : 0) |
-                         (c.swap ? kCopySwapChroma : 0) | (c.packed ? 0 : kCopyNoPacked) |
-                         (c.whole ? kCopyWholeFrame : 0);
   ASSERT_EQ(CopyFrameToBuffer(&movie, after.data() + kGuard, static_cast<int32_t>(layout.pitch),
                               layout.rows, 0, 0, flags),
             0);
@@ -43,12 +45,11 @@ void CheckCase(Picture& picture, const CopyCase& c) {
 // With and without the 256-bit steps of the packed path.
 class CopyMatrix : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { AllowWideVectors(GetParam()); }
-  void TearDown() override { AllowWideVectors(true); }
+  void SetUp() override { SetCpuMask(GetParam() ? ~0u : ~uint32_t{kCpuAvx2}); }
+  void TearDown() override { SetCpuMask(~0u); }
 };
 
 TEST_P(CopyMatrix, EveryFormatModeColourAndPathMatchesTheReference) {
-  ASSERT_EQ(ProcessorHasPackedIntegers(), 1);
   // Odd sizes with full blocks, a 32-column span, a single block column and both strips; in
   // mode 6 one full block row.
   Picture plain(53, 45, 1, false), withAlpha(53, 45, 2, true);

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "base/cpu_flags.h"
 #include "convert/colour_tables.h"
 #include "convert/conversion_context.h"
 #include "convert/pixel_format.h"
-#include "convert/wide_vectors.h"
 #include "reference.h"
 
 namespace vexa::test {
@@ -24,10 +24,11 @@ struct Input {
 };
 
 Output RunGroups(GroupRoutine routine, const Input& in, uint32_t groups, size_t lineBytes,
-                 bool withAlpha) {
+                 bool withAlpha, bool wideVectors) {
   Output run{
       std::vector<uint8_t>(lineBytes, 0xA5), std::vector<uint8_t>(lineBytes, 0xA5), 0, 0, 0, 0};
   ConversionContext c;
+  c.wideVectors = wideVectors;
   c.line0 = run.line0.data();
   c.line1 = run.line1.data();
   c.y0 = in.y0.data();
@@ -58,11 +59,10 @@ constexpr FamilyCase kFamilies[] = {{3, false}, {4, false},  {5, true},   {6, tr
                                     {9, false}, {10, false}, {11, false}, {12, false},
                                     {7, true},  {8, true},   {13, false}, {14, false}};
 
-// With and without the 256-bit steps.
+// With and without the 256-bit steps, where the processor has them.
 class PackedRoutines : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { AllowWideVectors(GetParam()); }
-  void TearDown() override { AllowWideVectors(true); }
+  bool WideVectors() const { return GetParam() && (ProcessorCpuFlags() & kCpuAvx2) != 0; }
 };
 
 TEST_P(PackedRoutines, AgreeWithTheirPlainTwins) {
@@ -95,8 +95,9 @@ TEST_P(PackedRoutines, AgreeWithTheirPlainTwins) {
             }
             const uint32_t pixelBytes = family.bytesPerPixel * (wide ? 2 : 1);
             const size_t lineBytes = size_t{pixels} * pixelBytes;
-            const Output a = RunGroups(plain.routine, in, groups, lineBytes, fc.alpha);
-            const Output b = RunGroups(packed.routine, in, groups, lineBytes, fc.alpha);
+            const Output a = RunGroups(plain.routine, in, groups, lineBytes, fc.alpha, false);
+            const Output b =
+                RunGroups(packed.routine, in, groups, lineBytes, fc.alpha, WideVectors());
             const std::string what = "code " + std::to_string(fc.code) + " wide " +
                                      std::to_string(wide) + " variant " + std::to_string(variant) +
                                      " swap " + std::to_string(swap);
