@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "checkasm.h"
-#include "engine/movie_flags.h"
+#include "format/movie_flags.h"
 #include "support/video_streams.h"
 #include "video/bundles.h"
 #include "video/coefficients.h"
