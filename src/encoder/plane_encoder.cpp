@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
-#include "encoder/block_sad.h"
+#include "encoder/motion_search.h"
 #include "format/movie_flags.h"
 
 namespace vexa {
@@ -58,50 +57,6 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
   std::vector<Motion> motion(motion_.size(), Motion{0, 0});
   int32_t intraDc = 0, interDc = 0;
   *stats = PlaneStats{};
-
-  // The best motion for the block at (x, y) by the sum of absolute differences.
-  auto search = [&](const uint8_t* block, uint32_t x, uint32_t y, Motion* found) {
-    auto valid = [&](int32_t dx, int32_t dy) {
-      const int64_t sx = int64_t{x} + dx, sy = int64_t{y} + dy;
-      return std::abs(dx) <= 15 && std::abs(dy) <= 15 && sx >= 0 && sy >= 0 && sx + 8 <= g_.width &&
-             sy + 8 <= g_.height;
-    };
-    auto cost = [&](int32_t dx, int32_t dy) {
-      return BlockSad(block, ref + (y + dy) * stride + x + dx, stride) +
-             motionLambda * OffsetBits(dx, dy);
-    };
-    Motion best{0, 0};
-    double bestCost = cost(0, 0);
-    const uint32_t column = x / 8, band = y / 8;
-    const uint32_t at = band * columns_ + column;
-    Motion candidates[3] = {motion_[at], Motion{0, 0}, Motion{0, 0}};
-    if (column > 0) candidates[1] = motion[at - 1];
-    if (band > 0) candidates[2] = motion[at - columns_];
-    for (const Motion& m : candidates) {
-      if (valid(m.dx, m.dy)) {
-        const double c = cost(m.dx, m.dy);
-        if (c < bestCost) bestCost = c, best = m;
-      }
-    }
-    for (int32_t step : {4, 2, 1}) {
-      bool moved = true;
-      for (int round = 0; moved && round < 8; ++round) {
-        moved = false;
-        const Motion centre = best;
-        for (const auto& [ox, oy] : {std::pair{step, 0}, {-step, 0}, {0, step}, {0, -step}}) {
-          const int32_t dx = centre.dx + ox, dy = centre.dy + oy;
-          if (!valid(dx, dy)) continue;
-          const double c = cost(dx, dy);
-          if (c < bestCost) {
-            bestCost = c;
-            best = Motion{static_cast<int8_t>(dx), static_cast<int8_t>(dy)};
-            moved = true;
-          }
-        }
-      }
-    }
-    *found = best;
-  };
 
   // The candidates that read no reference, on 8x8 samples, each given to consider; those
   // whose bits alone tell that consider would turn them down (hopeless(type, bits)) are not
@@ -160,7 +115,11 @@ bool PlaneEncoder::Encode(const uint8_t* source, const uint8_t* ref, uint8_t* re
       unchanged = !lastSource_.empty() && std::memcmp(last, block, 64) == 0;
       done = unchanged || copy.cost < closeEnough;
       if (!done) {
-        search(block, x, y, &m);
+        // The block's own motion in the last frame, and its left and upper neighbours' now.
+        const uint32_t at = (y / 8) * columns_ + x / 8;
+        const Motion candidates[3] = {motion_[at], x > 0 ? motion[at - 1] : Motion{0, 0},
+                                      y > 0 ? motion[at - columns_] : Motion{0, 0}};
+        m = SearchMotion(block, ref, g_, x, y, motionLambda, candidates);
         if (m.dx != 0 || m.dy != 0) {
           LoadBlock(ref, stride, x + m.dx, y + m.dy, prediction);
           BlockChoice moved;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encoder/block_choice.h"
+#include "encoder/motion_search.h"
 #include "encoder/plane_writer.h"
 #include "video/plane_decoder.h"
 
@@ -39,9 +40,6 @@ class PlaneEncoder {
               const PlaneSettings& settings, std::vector<uint8_t>* bitstream, PlaneStats* stats);
 
  private:
-  struct Motion {
-    int8_t dx, dy;
-  };
   struct Area;  // the choices of one 16x16 area
 
   PlaneGeometry g_;
