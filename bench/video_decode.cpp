@@ -9,7 +9,7 @@
 #include <string>
 
 #include "reference_streams.h"
-#include "video/video_frame.h"
+#include "video/frame_decoder.h"
 
 namespace vexa::bench {
 namespace {
@@ -25,22 +25,15 @@ void SetRates(benchmark::State& state, uint32_t width, uint32_t height) {
 
 void Decode(benchmark::State& state, Stream stream, uint32_t width, uint32_t height) {
   const EncodedStream& s = GetStream(stream, width, height, kFrames);
-  std::vector<uint8_t> pictures[2] = {std::vector<uint8_t>(s.layout.bytes),
-                                      std::vector<uint8_t>(s.layout.bytes)};
-  std::vector<uint8_t> map(s.layout.mapBytes);
-  const BundleStorage bundles(s.layout.luma.stride);
-  int current = 0;
+  FrameDecoder decoder(width, height, s.layout.luma.stride, s.layout.luma.rows, false);
   // The all-copy frames are those after the first.
   const uint32_t first = stream == Stream::kStill ? 1 : 0;
   uint32_t frame = first;
   for (auto _ : state) {
-    DecodeVideoFrame(pictures[1 - current].data(), pictures[current].data(), nullptr, nullptr,
-                     map.data(), width, height, s.layout.luma.stride, s.layout.luma.rows,
-                     s.packets[frame].data(), static_cast<uint32_t>(s.packets[frame].size()),
-                     s.keys[frame], bundles.buffers(), s.movieFlags, s.headerFlags);
-    current = 1 - current;
+    decoder.Decode(s.packets[frame].data(), static_cast<uint32_t>(s.packets[frame].size()),
+                   s.keys[frame], s.movieFlags, s.headerFlags);
     frame = frame + 1 < kFrames ? frame + 1 : first;
-    benchmark::DoNotOptimize(pictures[current].data());
+    benchmark::DoNotOptimize(decoder.pictures[decoder.current].data());
   }
   state.counters["psnr"] = s.psnr;
   state.counters["bytes/frame"] = static_cast<double>(s.bytes) / kFrames;

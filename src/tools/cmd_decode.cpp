@@ -21,6 +21,7 @@
 #include "tools/frame_range.h"
 #include "tools/mapped_file.h"
 #include "tools/progress.h"
+#include "video/frame_decoder.h"
 #include "video/video_frame.h"
 
 namespace vexa::tools {
@@ -344,21 +345,14 @@ int RunDecode(const std::vector<std::string>& arguments) {
     if (!outputs.back()->Begin(movie, &error)) return Fail(requested[i].path, error);
   }
 
-  // Double-buffered: each decode writes the picture that is not current, with the current one as
-  // the reference. The pictures start zeroed so that the output is the same on every run.
-  std::vector<uint8_t> pictures[2], alphas[2];
-  for (int i = 0; i < 2; ++i) {
-    pictures[i].assign(movie.layout.bytes, 0);
-    alphas[i].assign(movie.movieFlags & MOVIE_ALPHA ? movie.layout.chromaOffset[0] : 0, 0);
-  }
-  std::vector<uint8_t> map(movie.layout.mapBytes, 0);
-  const BundleStorage bundles(sizes.lumaWidth);
+  // The pictures start zeroed so that the output is the same on every run.
+  FrameDecoder decoder(header.width, header.height, sizes.lumaWidth, sizes.lumaHeight,
+                       (movie.movieFlags & MOVIE_ALPHA) != 0);
   std::vector<TrackPacket> tracks(header.trackCount);
   // Decoding starts at the key frame at or before the range, whose picture stands alone.
   const uint32_t end = range.End(header.frameCount);
   uint32_t key = range.start - 1;
   while (key > 0 && !image.index.IsKeyFrame(key)) --key;
-  int current = 0;
   uint32_t damaged = 0;
   Progress progress(end - range.start, quiet);
   // A file cut short is decoded up to the cut.
@@ -372,22 +366,17 @@ int RunDecode(const std::vector<std::string>& arguments) {
     if (i >= key) {
       bool clean = walked;
       if (clean) {  // else the frame keeps the last picture
-        const int spare = 1 - current;
-        std::fill(map.begin(), map.end(), 0);
-        clean = DecodeVideoFrame(pictures[spare].data(), pictures[current].data(),
-                                 alphas[spare].data(), alphas[current].data(), map.data(),
-                                 header.width, header.height, sizes.lumaWidth, sizes.lumaHeight,
-                                 video.data, video.length, image.index.IsKeyFrame(i) ? 1 : 0,
-                                 bundles.buffers(), movie.movieFlags, header.videoFlags);
-        current = spare;
+        std::fill(decoder.map.begin(), decoder.map.end(), 0);
+        clean = decoder.Decode(video.data, video.length, image.index.IsKeyFrame(i) ? 1 : 0,
+                               movie.movieFlags, header.videoFlags);
       }
       videoDamaged = !clean;
     }
     bool soundDamaged = false;
     const DecodedFrame frame{i + 1,
                              inRange,
-                             pictures[current].data(),
-                             alphas[current].data(),
+                             decoder.pictures[decoder.current].data(),
+                             decoder.alphas[decoder.current].data(),
                              walked ? &tracks : nullptr,
                              &soundDamaged};
     for (size_t o = 0; o < outputs.size(); ++o) {

@@ -282,29 +282,14 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 FrameBuffers::FrameBuffers(uint32_t w, uint32_t h)
-    : width(w),
-      height(h),
-      lumaStride(ComputePlaneSizes(w, h).lumaWidth),
-      lumaRows(ComputePlaneSizes(w, h).lumaHeight),
-      layout(ComputePlaneSetLayout(w, h, lumaStride, lumaRows)),
-      bundles(lumaStride) {
-  for (int i = 0; i < 2; ++i) {
-    pictures[i].assign(layout.bytes, 0);
-    alphas[i].assign(uint64_t{lumaStride} * lumaRows, 0);
-  }
-  map.assign(layout.mapBytes, 0);
-}
+    : FrameDecoder(w, h, ComputePlaneSizes(w, h).lumaWidth, ComputePlaneSizes(w, h).lumaHeight,
+                   true) {}
 
 bool FrameBuffers::Decode(const std::vector<uint8_t>& packet, uint32_t movieFlags,
                           uint32_t headerFlags) {
-  // An exact copy, so that reading past the packet is caught.
-  std::vector<uint8_t> bytes(packet);
-  const bool clean = DecodeVideoFrame(
-      pictures[spare()].data(), pictures[current].data(), alphas[spare()].data(),
-      alphas[current].data(), map.data(), width, height, lumaStride, lumaRows, bytes.data(),
-      static_cast<uint32_t>(bytes.size()), 1, bundles.buffers(), movieFlags, headerFlags);
-  current = spare();
-  return clean;
+  const std::vector<uint8_t> bytes(packet);
+  return FrameDecoder::Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), 1, movieFlags,
+                              headerFlags);
 }
 
 std::vector<uint8_t> FrameBuffers::Plane(int buffer, int plane) const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "video/bundles.h"
+#include "video/frame_decoder.h"
 #include "video/video_frame.h"
 
 namespace vexa::testing {
@@ -47,19 +48,12 @@ std::vector<uint8_t> BuildVideoOnlyMovie(const VideoOnlyMovie& movie);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Everything a w x h movie decodes into, double-buffered; pictures start zeroed.
-struct FrameBuffers {
+struct FrameBuffers : FrameDecoder {
   FrameBuffers(uint32_t width, uint32_t height);
-  // Decodes into the spare picture with the current one as reference, then flips.
+  // Decodes an exact copy of a key frame's packet (so that reading past it is caught).
   bool Decode(const std::vector<uint8_t>& packet, uint32_t movieFlags, uint32_t headerFlags);
   // A plane (0 Y, 1 and 2 chroma) of picture buffer 0 or 1, stride x rows.
   std::vector<uint8_t> Plane(int buffer, int plane) const;
-  int spare() const { return 1 - current; }
-
-  uint32_t width, height, lumaStride, lumaRows;
-  PlaneSetLayout layout;
-  std::vector<uint8_t> pictures[2], alphas[2], map;
-  BundleStorage bundles;
-  int current = 0;
 };
 
 // A packet of random planes (see RandomPlane) for the next decode of buffers, and what each
