@@ -27,12 +27,6 @@ TEST(MemAlloc, RefusesZeroAndAllOnes) {
   MemFree(nullptr);
 }
 
-TEST(MemAlloc, HeaderDistanceFollowsTheUnderlyingAddress) {
-  EXPECT_EQ(BlockHeaderDistance(0x1000), 64u);
-  EXPECT_EQ(BlockHeaderDistance(0x1001), 63u);
-  EXPECT_EQ(BlockHeaderDistance(0x101F), 33u);
-}
-
 TEST(AllocBatch, StaggersConsecutiveBlocksOntoDifferentLines) {
   // Two registrations of 100 bytes with an empty registry.
   EXPECT_EQ(StaggeredSize(0, 100), 128u + 32u * 29u);

@@ -40,72 +40,102 @@ std::vector<ChangedRect> Find(const ChangedArea& area) {
   return std::vector<ChangedRect>(rects, rects + count);
 }
 
-void ExpectRect(const ChangedRect& r, int32_t x, int32_t y, int32_t w, int32_t h) {
-  EXPECT_EQ(r.x, x);
-  EXPECT_EQ(r.y, y);
-  EXPECT_EQ(r.width, w);
-  EXPECT_EQ(r.height, h);
-}
+struct Block {
+  uint32_t column, row;
+};
 
-TEST(ChangedRects, NothingChanged) {
-  Picture p(640, 480);
-  EXPECT_TRUE(Find(p.Area()).empty());
-}
+struct RectCase {
+  const char* name;
+  uint32_t width, height;
+  std::vector<Block> marks;  // none and all: every block
+  bool all;
+  uint32_t option;
+  bool whole;
+  uint32_t outW, outH;  // 0: the picture's size
+  std::vector<ChangedRect> expected;
+};
 
-TEST(ChangedRects, EverythingChangedIsOneRectangle) {
-  Picture p(640, 480);
-  std::fill(p.map.begin(), p.map.end() - 1, 1);
-  const auto rects = Find(p.Area());
-  ASSERT_EQ(rects.size(), 1u);
-  ExpectRect(rects[0], 0, 0, 640, 480);
-}
-
-TEST(ChangedRects, OppositeCornersSplitIntoTwoBlocks) {
-  Picture p(640, 480);
-  p.Mark(39, 29);
-  p.Mark(0, 0);
-  const auto rects = Find(p.Area());
-  ASSERT_EQ(rects.size(), 2u);
-  ExpectRect(rects[0], 0, 0, 16, 16);
-  ExpectRect(rects[1], 624, 464, 16, 16);
-}
-
-TEST(ChangedRects, SortedTopToBottomThenLeftToRight) {
-  Picture p(320, 240);
-  p.Mark(15, 2);
-  p.Mark(3, 9);
-  p.Mark(0, 2);
-  const auto rects = Find(p.Area());
-  ASSERT_EQ(rects.size(), 3u);
-  ExpectRect(rects[0], 0, 32, 16, 16);
-  ExpectRect(rects[1], 240, 32, 16, 16);
-  ExpectRect(rects[2], 48, 144, 16, 16);
-}
-
-TEST(ChangedRects, DoubledDisplayScalesAndClips) {
-  // 200 x 150 has luma 208 x 160; shown doubled at 400 x 300.
-  Picture p(200, 150);
-  p.Mark(12, 9);
-  p.Mark(0, 0);
-  auto rects = Find(p.Area(4, false, 400, 300));
-  ASSERT_EQ(rects.size(), 2u);
-  ExpectRect(rects[0], 0, 0, 32, 32);
-  ExpectRect(rects[1], 384, 288, 16, 12);
-  // Height only, and width only.
-  rects = Find(p.Area(2, false, 200, 300));
-  ExpectRect(rects[1], 192, 288, 8, 12);
-  rects = Find(p.Area(3, false, 400, 150));
-  ExpectRect(rects[1], 384, 144, 16, 6);
-  rects = Find(p.Area(6));
-  ExpectRect(rects[1], 192, 144, 8, 6);
-}
-
-TEST(ChangedRects, StretchingPresentationTakesTheWholePicture) {
-  Picture p(320, 240);
-  p.Mark(5, 5);
-  const auto rects = Find(p.Area(0, true));
-  ASSERT_EQ(rects.size(), 1u);
-  ExpectRect(rects[0], 0, 0, 320, 240);
+TEST(ChangedRects, FoundForEachMapAndDisplay) {
+  // 200 x 150 has luma 208 x 160; doubled it shows at 400 x 300.
+  const RectCase cases[] = {
+      {"nothing changed", 640, 480, {}, false, 0, false, 0, 0, {}},
+      {"everything changed", 640, 480, {}, true, 0, false, 0, 0, {{0, 0, 640, 480}}},
+      {"opposite corners",
+       640,
+       480,
+       {{39, 29}, {0, 0}},
+       false,
+       0,
+       false,
+       0,
+       0,
+       {{0, 0, 16, 16}, {624, 464, 16, 16}}},
+      {"top to bottom, then left to right",
+       320,
+       240,
+       {{15, 2}, {3, 9}, {0, 2}},
+       false,
+       0,
+       false,
+       0,
+       0,
+       {{0, 32, 16, 16}, {240, 32, 16, 16}, {48, 144, 16, 16}}},
+      {"doubled, clipped",
+       200,
+       150,
+       {{12, 9}, {0, 0}},
+       false,
+       4,
+       false,
+       400,
+       300,
+       {{0, 0, 32, 32}, {384, 288, 16, 12}}},
+      {"doubled height",
+       200,
+       150,
+       {{12, 9}, {0, 0}},
+       false,
+       2,
+       false,
+       200,
+       300,
+       {{0, 0, 16, 32}, {192, 288, 8, 12}}},
+      {"doubled width",
+       200,
+       150,
+       {{12, 9}, {0, 0}},
+       false,
+       3,
+       false,
+       400,
+       150,
+       {{0, 0, 32, 16}, {384, 144, 16, 6}}},
+      {"option 6",
+       200,
+       150,
+       {{12, 9}, {0, 0}},
+       false,
+       6,
+       false,
+       0,
+       0,
+       {{0, 0, 16, 16}, {192, 144, 8, 6}}},
+      {"stretching presentation", 320, 240, {{5, 5}}, false, 0, true, 0, 0, {{0, 0, 320, 240}}},
+  };
+  for (const RectCase& c : cases) {
+    Picture p(c.width, c.height);
+    if (c.all) std::fill(p.map.begin(), p.map.end() - 1, 1);
+    for (const Block& b : c.marks) p.Mark(b.column, b.row);
+    const std::vector<ChangedRect> rects = Find(p.Area(c.option, c.whole, c.outW, c.outH));
+    ASSERT_EQ(rects.size(), c.expected.size()) << c.name;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const ChangedRect &r = rects[i], &e = c.expected[i];
+      EXPECT_EQ(r.x, e.x) << c.name << " rect " << i;
+      EXPECT_EQ(r.y, e.y) << c.name << " rect " << i;
+      EXPECT_EQ(r.width, e.width) << c.name << " rect " << i;
+      EXPECT_EQ(r.height, e.height) << c.name << " rect " << i;
+    }
+  }
 }
 
 TEST(ChangedRects, AtMostEightCoverEveryMark) {

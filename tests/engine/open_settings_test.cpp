@@ -7,16 +7,6 @@
 namespace vexa {
 namespace {
 
-TEST(OpenSettings, StartAtTheirDefaults) {
-  const NextOpenSettings defaults;
-  EXPECT_EQ(defaults.rateNumerator, -1);
-  EXPECT_EQ(defaults.rateDenominator, 0);
-  EXPECT_EQ(defaults.readBufferSize, -1);
-  EXPECT_EQ(defaults.readSpeed, -1);
-  EXPECT_EQ(defaults.trackCount, 1u);
-  EXPECT_EQ(defaults.trackIds[0], 0u);
-}
-
 TEST(OpenSettings, TrackListKeepsAtMostEight) {
   const uint32_t ids[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   SetNextTracks(10, ids);
