@@ -1,6 +1,7 @@
 #include "convert/colour_tables.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "convert/cycle_counter.h"
@@ -13,20 +14,18 @@ namespace {
 constexpr int kLowestIndex = 258;
 constexpr int kClampedEntries = kLowestIndex + 512;
 
-int32_t clampStorage[kClampedEntries];
 uint32_t fieldStorage[6][kClampedEntries];
 
-bool tablesBuilt = false;
 int32_t packingFormat = -1;
 bool chromaSwapped = false;
 
 constexpr ChromaFactorSet kChromaFactors = {66101, -26639, -12837, 52299};
 
-int32_t ChromaEntry(int s, int32_t factor) {
+constexpr int32_t ChromaEntry(int s, int32_t factor) {
   return (s - 128) * factor / 32768;
 }
 
-uint32_t Pair(int32_t value) {
+constexpr uint32_t Pair(int32_t value) {
   return (static_cast<uint32_t>(value) & 0xFFFF) * 0x10001u;
 }
 
@@ -67,24 +66,35 @@ uint32_t GrayLevel(int y) {
   return static_cast<uint32_t>(255 * (y - 16) / 219);
 }
 
-void BuildFixedTables() {
+// The tables that do not depend on the format code never change: they are built by the compiler.
+constexpr ChromaTables MakeChromaTables() {
+  ChromaTables t{};
   for (int s = 0; s < 256; ++s) {
-    Chroma.CbBlueTable[s] = ChromaEntry(s, kChromaFactors.cbBlue);
-    Chroma.CrGreenTable[s] = ChromaEntry(s, kChromaFactors.crGreen);
-    Chroma.CbGreenTable[s] = ChromaEntry(s, kChromaFactors.cbGreen);
-    Chroma.CrRedTable[s] = ChromaEntry(s, kChromaFactors.crRed);
-    Chroma.CbBluePairTable[s] = Pair(Chroma.CbBlueTable[s]);
-    Chroma.CrGreenPairTable[s] = Pair(Chroma.CrGreenTable[s]);
-    Chroma.CbGreenPairTable[s] = Pair(Chroma.CbGreenTable[s]);
-    Chroma.CrRedPairTable[s] = Pair(Chroma.CrRedTable[s]);
-    LumaTable[s] = (std::clamp(s - 16, 0, 219) * 38154) >> 15;
-    LumaOffsetTable[s] = 4 * LumaTable[s];
+    t.CbBlueTable[s] = ChromaEntry(s, kChromaFactors.cbBlue);
+    t.CrGreenTable[s] = ChromaEntry(s, kChromaFactors.crGreen);
+    t.CbGreenTable[s] = ChromaEntry(s, kChromaFactors.cbGreen);
+    t.CrRedTable[s] = ChromaEntry(s, kChromaFactors.crRed);
+    t.CbBluePairTable[s] = Pair(t.CbBlueTable[s]);
+    t.CrGreenPairTable[s] = Pair(t.CrGreenTable[s]);
+    t.CbGreenPairTable[s] = Pair(t.CbGreenTable[s]);
+    t.CrRedPairTable[s] = Pair(t.CrRedTable[s]);
   }
-  for (int i = 0; i < kClampedEntries; ++i) {
-    clampStorage[i] = std::clamp(i - kLowestIndex, 0, 255);
-  }
-  for (int y = 0; y < 256; ++y) LumaRowTable[y] = Clamp8Table + LumaTable[y];
+  return t;
 }
+
+constexpr std::array<int32_t, 256> MakeLumaTable(int32_t factor) {
+  std::array<int32_t, 256> t{};
+  for (int s = 0; s < 256; ++s) t[s] = factor * ((std::clamp(s - 16, 0, 219) * 38154) >> 15);
+  return t;
+}
+
+constexpr std::array<int32_t, kClampedEntries> MakeClampTable() {
+  std::array<int32_t, kClampedEntries> t{};
+  for (int i = 0; i < kClampedEntries; ++i) t[i] = std::clamp(i - kLowestIndex, 0, 255);
+  return t;
+}
+
+constexpr std::array<int32_t, kClampedEntries> kClampStorage = MakeClampTable();
 
 void BuildFormatTables(int32_t code) {
   const FieldLayout layout = LayoutOf(code);
@@ -120,13 +130,17 @@ void BuildFormatTables(int32_t code) {
 
 }  // namespace
 
-ChromaTables Chroma;
-ChromaTables ChromaMasterCopy;
+constexpr ChromaTables ChromaMasterCopy = MakeChromaTables();
+ChromaTables Chroma = ChromaMasterCopy;
 ChromaFactorSet ChromaFactors = kChromaFactors;
-int32_t LumaTable[256];
-int32_t LumaOffsetTable[256];
-const int32_t* const Clamp8Table = clampStorage + kLowestIndex;
-const int32_t* LumaRowTable[256];
+constexpr std::array<int32_t, 256> LumaTable = MakeLumaTable(1);
+constexpr std::array<int32_t, 256> LumaOffsetTable = MakeLumaTable(4);
+const int32_t* const Clamp8Table = kClampStorage.data() + kLowestIndex;
+constexpr std::array<const int32_t*, 256> LumaRowTable = [] {
+  std::array<const int32_t*, 256> t{};
+  for (int y = 0; y < 256; ++y) t[y] = kClampStorage.data() + kLowestIndex + LumaTable[y];
+  return t;
+}();
 PackingParameters Packing;
 const uint32_t* const BlueFieldTable = fieldStorage[0] + kLowestIndex;
 const uint32_t* const GreenFieldTable = fieldStorage[1] + kLowestIndex;
@@ -143,11 +157,6 @@ VectorConstantSet VectorConstants = {
 
 void BuildColourTables(int32_t formatCode) {
   if (CycleCounterState() == 0) ProbeCycleCounter();
-  if (!tablesBuilt) {
-    BuildFixedTables();
-    std::memcpy(&ChromaMasterCopy, &Chroma, sizeof(Chroma));
-    tablesBuilt = true;
-  }
   if (formatCode == packingFormat || formatCode == -1) return;
   packingFormat = formatCode;
   BuildFormatTables(formatCode);

@@ -1,6 +1,9 @@
-// Process-wide lookup tables and constants of the pixel converters, built lazily by the first copy.
+// Process-wide lookup tables and constants of the pixel converters. Those that depend on the
+// format code are built by the first copy for that code, the others are constants. The
+// conversion is for one thread at a time: the working tables change with the copy flags.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace vexa {
@@ -21,7 +24,7 @@ static_assert(sizeof(ChromaTables) == 8192);
 
 // The tables the converters read, and the untouched copy the chroma swap restores from.
 extern ChromaTables Chroma;
-extern ChromaTables ChromaMasterCopy;
+extern const ChromaTables ChromaMasterCopy;
 
 // The factors behind the four chroma tables (entry = trunc((s - 128) x factor / 32768)), so
 // that vector code can compute the pair-table values instead of gathering them; exchanged by
@@ -31,12 +34,12 @@ struct ChromaFactorSet {
 };
 extern ChromaFactorSet ChromaFactors;
 
-extern int32_t LumaTable[256];
-extern int32_t LumaOffsetTable[256];
+extern const std::array<int32_t, 256> LumaTable;
+extern const std::array<int32_t, 256> LumaOffsetTable;
 // Valid for indexes -258..511: 0 below 0, the index up to 255, 255 above.
 extern const int32_t* const Clamp8Table;
 // Clamp8Table + LumaTable[y]: indexing it with a chroma sum gives the clamped channel.
-extern const int32_t* LumaRowTable[256];
+extern const std::array<const int32_t*, 256> LumaRowTable;
 
 // Bit count and position of each field of the current 16-bit format (blue always at bit 0).
 struct PackingParameters {
@@ -75,7 +78,7 @@ struct VectorConstantSet {
 extern VectorConstantSet VectorConstants;
 
 // Builds what is missing for the format code (the low four bits of the copy flags); -1 builds
-// only the tables that do not depend on the code.
+// nothing but probes the cycle counter on the first call.
 void BuildColourTables(int32_t formatCode);
 
 // Exchanges the roles of the two chroma planes in the working tables, or restores them.

@@ -1,5 +1,5 @@
 // The process-wide state of one conversion: where the routines read and write, which routines
-// the drivers selected, and the tuning in progress.
+// the drivers selected, and the tuning in progress. For one thread (see SelectRoutines).
 #pragma once
 
 #include <cstddef>

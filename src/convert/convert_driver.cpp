@@ -1,7 +1,9 @@
 #include "convert/convert_driver.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "base/cpu_flags.h"
@@ -192,10 +194,19 @@ uint32_t AlignedColumn(const uint8_t* base, uint32_t bytesPerPixel, uint32_t x) 
   return x;
 }
 
+// The thread that converted first owns the process-wide conversion state.
+void AssertOneConvertingThread() {
+#ifndef NDEBUG
+  static const std::thread::id owner = std::this_thread::get_id();
+  assert(std::this_thread::get_id() == owner && "the conversion is for one thread");
+#endif
+}
+
 }  // namespace
 
 ptrdiff_t SelectRoutines(ConversionContext& c, uint32_t flags, ptrdiff_t& pitch, uint32_t width,
                          uint32_t rows, PixelFamily& family) {
+  AssertOneConvertingThread();
   SetChromaSwap((flags & kCopySwapChroma) != 0);
   UpdateMmxState(flags);
   const bool packed = MmxInUse == 1;

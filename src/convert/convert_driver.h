@@ -32,6 +32,9 @@ struct SourceRect {
 
 // Picks the routines for the flags' display mode, path and colour or gray; doubles pitch for
 // line doubling and returns the distance from the end of one converted line to the next.
+// Every conversion starts here. The conversion's state (the context, the tuning words, the
+// colour tables, MmxInUse) is process-wide and for one thread: a debug build stops when a
+// second thread converts.
 ptrdiff_t SelectRoutines(ConversionContext& context, uint32_t flags, ptrdiff_t& pitch,
                          uint32_t width, uint32_t rows, PixelFamily& family);
 

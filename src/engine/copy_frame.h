@@ -12,7 +12,8 @@ namespace vexa {
 // row to the next below it (negative for a bottom-up buffer); (x, y) is where the picture's
 // top-left pixel goes. Returns 1 when the copy was skipped for lateness, or was late and made
 // anyway because skips are forbidden; 0 otherwise. Nothing is written outside the
-// destinationHeight rows of |pitch| bytes.
+// destinationHeight rows of |pitch| bytes. For one thread: the conversion's state is
+// process-wide (see SelectRoutines).
 int CopyFrameToBuffer(Movie* movie, uint8_t* destination, int32_t pitch, uint32_t destinationHeight,
                       uint32_t x, uint32_t y, uint32_t flags);
 
