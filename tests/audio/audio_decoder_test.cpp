@@ -4,12 +4,10 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "audio/audio_format.h"
 #include "audio/audio_transform.h"
-#include "audio/pcm_convert.h"
 #include "block_builder.h"
 
 namespace vexa {
@@ -240,26 +238,6 @@ TEST(AudioDecoder, StereoDctInterleavesItsTwoPassesAndBlendsConsecutiveValues) {
   }
   EXPECT_EQ(second[128], -100);
   EXPECT_EQ(second[129], 90);
-}
-
-TEST(PcmConvert, PackedConversionMatchesThePlainOne) {
-  std::mt19937 random(17);
-  std::uniform_real_distribution<float> value(-700000.0f, 700000.0f);
-  for (double scale : {0.03125, double{0.0441942f}, 0.0625, double{0.0883883f}}) {
-    for (uint32_t stride : {1u, 2u}) {
-      std::vector<float> x(1027);
-      for (float& v : x) v = value(random);
-      // Exact ties at this scale, and the clamping edges.
-      x[3] = static_cast<float>(2.5 / scale);
-      x[4] = static_cast<float>(-3.5 / scale);
-      x[5] = static_cast<float>(32767.5 / scale);
-      x[6] = static_cast<float>(-32768.5 / scale);
-      std::vector<int16_t> packed(x.size() * stride, 7), plain(x.size() * stride, 7);
-      ConvertToPcm(x.data(), 1027, scale, packed.data(), stride);
-      ConvertToPcmReference(x.data(), 1027, scale, plain.data(), stride);
-      EXPECT_EQ(packed, plain) << scale << " " << stride;
-    }
-  }
 }
 
 }  // namespace

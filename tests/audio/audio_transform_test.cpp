@@ -83,33 +83,6 @@ TEST(AudioTransform, AgreesWithTheDefinitionsToFloatRounding) {
   }
 }
 
-TEST(AudioTransform, PackedPathsMatchThePlainOnes) {
-  std::mt19937 random(3);
-  std::uniform_real_distribution<float> coefficient(-30000.0f, 30000.0f);
-  for (FftKernels kernels : {FftKernels::kSse2, FftKernels::kAvx2}) {
-    if (!FftKernelsAvailable(kernels)) continue;
-    for (bool dct : {false, true}) {
-      for (uint32_t n = 4; n <= 4096; n *= 2) {
-        std::vector<float> packed(n);
-        for (float& value : packed) value = coefficient(random);
-        std::vector<float> plain = packed;
-        TransformAreas packedAreas(n, dct), plainAreas(n, dct);
-        if (dct) {
-          InverseDct(n, packed.data(), packedAreas.work.data(), packedAreas.tables.data(), kernels);
-          InverseDct(n, plain.data(), plainAreas.work.data(), plainAreas.tables.data(),
-                     FftKernels::kPlain);
-        } else {
-          InverseRealDft(n, packed.data(), packedAreas.work.data(), packedAreas.tables.data(),
-                         kernels);
-          InverseRealDft(n, plain.data(), plainAreas.work.data(), plainAreas.tables.data(),
-                         FftKernels::kPlain);
-        }
-        EXPECT_EQ(packed, plain) << static_cast<int>(kernels) << (dct ? " dct " : " rdft ") << n;
-      }
-    }
-  }
-}
-
 TEST(AudioTransform, SingleCoefficientsGiveTheirBasisFunctions) {
   struct Case {
     bool dct;
@@ -161,26 +134,6 @@ TEST(AudioTransform, TablesAreBuiltOnceAndKept) {
     const std::vector<float> marked = areas.tables;
     EXPECT_NE(run(), first);
     EXPECT_EQ(areas.tables, marked);
-  }
-}
-
-TEST(ComplexFft, PackedButterfliesMatchThePlainOnes) {
-  std::mt19937 random(21);
-  std::uniform_real_distribution<float> value(-30000.0f, 30000.0f);
-  std::vector<float> twiddles(2048);
-  BuildFftTwiddles(4096, twiddles.data());
-  for (FftKernels kernels : {FftKernels::kSse2, FftKernels::kAvx2}) {
-    if (!FftKernelsAvailable(kernels)) continue;
-    for (FftDirection direction : {FftDirection::kForward, FftDirection::kBackward}) {
-      for (uint32_t n = 1; n <= 4096; n *= 2) {
-        std::vector<float> packed(2 * n);
-        for (float& x : packed) x = value(random);
-        std::vector<float> plain = packed;
-        ComplexFft(packed.data(), n, twiddles.data(), 4096, direction, kernels);
-        ComplexFft(plain.data(), n, twiddles.data(), 4096, direction, FftKernels::kPlain);
-        EXPECT_EQ(packed, plain) << static_cast<int>(kernels) << " " << n;
-      }
-    }
   }
 }
 

@@ -31,7 +31,7 @@ TEST(VectorForms, ComplexFft) {
   BuildFftTwiddles(4096, twiddles.data());
   std::mt19937 random(5);
   for (int trial = 0; trial < 5; ++trial) {
-    for (uint32_t n = 2; n <= 4096; n *= 2) {
+    for (uint32_t n = 1; n <= 4096; n *= 2) {
       for (FftDirection direction : {FftDirection::kForward, FftDirection::kBackward}) {
         Guarded<float> input(2 * n);
         FillValues(random, trial, input.data(), 2 * n);
@@ -91,14 +91,17 @@ TEST(VectorForms, InverseTransforms) {
 TEST(VectorForms, ConvertToPcm) {
   const auto forms = FormsOf(&ChoosePcmConverter);
   std::mt19937 random(9);
-  std::uniform_real_distribution<float> value(-2.5f, 2.5f);
-  // Powers of two (the exact float path), others, and ones far out of range.
-  const double scales[] = {32768.0, 16384.0, 1.0 / 1024, 12345.678, 32767.0, 1e30};
-  for (int trial = 0; trial < 200; ++trial) {
-    const uint32_t n = random() % 70, stride = 1 + random() % 3;
-    const double scale = scales[trial % 6];
+  std::uniform_real_distribution<float> unit(-1.25f, 1.25f);
+  // The decoder's scales (powers of two take the exact float path), others, and one that puts
+  // everything out of range.
+  const double scales[] = {0.03125, double{0.0441942f}, 0.0625, double{0.0883883f},
+                           32768.0, 12345.678,          1e30};
+  for (int trial = 0; trial < 280; ++trial) {
+    const uint32_t n = trial % 40 == 0 ? 1027 : random() % 70, stride = 1 + random() % 3;
+    const double scale = scales[trial % 7];
+    // Up to a quarter beyond the clamps.
     std::vector<float> x(n);
-    for (float& v : x) v = value(random);
+    for (float& v : x) v = static_cast<float>(unit(random) * 32768.0 / scale);
     // Ties at the rounding points and the clamps' edges.
     for (uint32_t i = 0; i < n && trial % 4 == 1; ++i) {
       x[i] = static_cast<float>((static_cast<int32_t>(random() % 65600) - 32800 + 0.5) / scale);
@@ -115,7 +118,7 @@ TEST(VectorForms, ConvertToPcm) {
   }
   if (!Benchmarking()) return;
   std::vector<float> x(1024);
-  for (float& v : x) v = value(random);
+  for (float& v : x) v = unit(random);
   std::vector<int16_t> out(1024);
   SpeedReport speed("ConvertToPcm 1024");
   for (const auto& [name, form] : forms) {

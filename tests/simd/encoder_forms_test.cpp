@@ -60,13 +60,18 @@ TEST(VectorForms, BlockSad) {
   const auto forms = FormsOf(&ChooseBlockSad);
   std::mt19937 random(2);
   for (int trial = 0; trial < 20000; ++trial) {
-    const uint32_t stride = 8 + random() % 40;
-    std::vector<uint8_t> block(64), plane(size_t{stride} * 7 + 8);
+    // At every alignment.
+    const uint32_t stride = 8 + random() % 40, offset = random() % 32;
+    std::vector<uint8_t> block(64), plane(offset + size_t{stride} * 7 + 8);
     for (uint8_t& s : block) s = trial % 7 == 0 ? 0 : static_cast<uint8_t>(random());
     for (uint8_t& s : plane) s = trial % 7 == 0 ? 255 : static_cast<uint8_t>(random());
-    const uint32_t expected = BlockSadReference(block.data(), plane.data(), stride);
+    const uint8_t* area = plane.data() + offset;
+    const uint32_t expected = BlockSadReference(block.data(), area, stride);
+    if (trial % 7 == 0) {
+      ASSERT_EQ(expected, 64u * 255);
+    }
     for (const auto& [name, form] : forms) {
-      ASSERT_EQ(form(block.data(), plane.data(), stride), expected) << name << " trial " << trial;
+      ASSERT_EQ(form(block.data(), area, stride), expected) << name << " trial " << trial;
     }
   }
   if (!Benchmarking()) return;

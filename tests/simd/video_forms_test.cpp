@@ -74,7 +74,8 @@ TEST(VectorForms, InverseTransform) {
 }
 
 // Random bits, from any reader state and up to and past the end (which need not be a whole
-// number of words): every form reads the same values and leaves the reader alike.
+// number of words): every form, the plain one too, reads the values that the walk through the
+// significance list reads, and leaves the reader alike.
 TEST(VectorForms, ReadCoefficients) {
   const auto forms = FormsOf(&ChooseCoefficientReader);
   std::mt19937 random(12);
@@ -93,7 +94,7 @@ TEST(VectorForms, ReadCoefficients) {
     BitReader expectedReader = start;
     Guarded<int16_t> expected(64);
     expected.data()[0] = static_cast<int16_t>(trial);
-    forms[0].second(expectedReader, expected.data());
+    ReadCoefficientsByList(expectedReader, expected.data());
     for (const auto& [name, form] : forms) {
       BitReader reader = start;
       Guarded<int16_t> block(64);

@@ -95,35 +95,6 @@ TEST(Coefficients, ReadWhatTheWriterWrote) {
   }
 }
 
-// Random bits, from any reader state and up to and past the packet's end (which need not be a
-// whole number of words): both walks read the same values and leave the reader alike.
-TEST(Coefficients, FastWalkMatchesTheListOnRandomBits) {
-  std::mt19937 random(12);
-  for (int trial = 0; trial < 20000; ++trial) {
-    std::vector<uint8_t> bytes(random() % 40);
-    // Sparse bits for most trials, so that the walk goes deep into the list.
-    const uint32_t density = random() % 8;
-    for (uint8_t& b : bytes) {
-      for (int bit = 0; bit < 8; ++bit) b |= static_cast<uint8_t>((random() % 8 < density) << bit);
-    }
-    if (!bytes.empty()) bytes[0] = static_cast<uint8_t>(random());  // the pass count, any
-    BitReader fast;
-    StartBitReader(&fast, bytes.data(), bytes.data() + bytes.size());
-    const uint32_t skipped = random() % 32;
-    if (skipped != 0) ReadBits(fast, std::min(skipped, 15u));
-    BitReader reference = fast;
-    int16_t a[64], b[64];
-    a[0] = b[0] = static_cast<int16_t>(trial);
-    ReadCoefficients(fast, a);
-    ReadCoefficientsByList(reference, b);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(a[i], b[i]) << trial << " " << i;
-    ASSERT_EQ(fast.next, reference.next) << trial;
-    ASSERT_EQ(fast.count, reference.count) << trial;
-    ASSERT_EQ(fast.buffer, reference.buffer) << trial;
-    ASSERT_EQ(fast.overrun, reference.overrun) << trial;
-  }
-}
-
 TEST(Residue, LimitZeroStopsAfterTheFirstEvent) {
   BitWriter out;
   out.WriteBits(2, 3);  // magnitude 4

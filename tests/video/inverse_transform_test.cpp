@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 namespace vexa {
@@ -66,38 +65,6 @@ TEST(InverseTransform, MatchesTheModel) {
   EXPECT_EQ(Transform(extreme, InterQuantTable(15)), extremeResults);
 }
 
-#if VEXA_X86
-// Random blocks of every density, with values up to the extremes so that products wrap.
-TEST(InverseTransform, Avx2MatchesPlain) {
-  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
-  std::mt19937 random(4);
-  for (int trial = 0; trial < 20000; ++trial) {
-    int16_t block[64] = {};
-    const uint32_t density = random() % 65;
-    const int32_t range = trial % 2 ? 32767 : 300;
-    const bool corner = trial % 3 == 1;  // values in the first four rows and columns only
-    for (int n = 0; n < 64; ++n) {
-      if ((!corner || (n / 8 < 4 && n % 8 < 4)) && random() % 64 < density) {
-        block[n] = static_cast<int16_t>(static_cast<int32_t>(random() % (2 * range + 1)) - range);
-      }
-    }
-    const QuantTable& table =
-        trial % 4 < 2 ? IntraQuantTable(random() % 16) : InterQuantTable(random() % 16);
-    int32_t plain[64], vector[64];
-    InverseTransformPlain(block, table, plain);
-    InverseTransformAvx2(block, table, vector);
-    ASSERT_TRUE(std::equal(plain, plain + 64, vector)) << "trial " << trial;
-    // Samples, alone and over a prediction, into rows of a wider picture.
-    constexpr uint32_t kStride = 21;
-    uint8_t prediction[64], plainSamples[8 * kStride] = {}, vectorSamples[8 * kStride] = {};
-    for (uint8_t& p : prediction) p = static_cast<uint8_t>(random());
-    const uint8_t* over = trial % 5 == 0 ? nullptr : prediction;
-    InverseTransformSamplesPlain(block, table, over, plainSamples + 3, kStride);
-    InverseTransformSamplesAvx2(block, table, over, vectorSamples + 3, kStride);
-    ASSERT_TRUE(std::equal(plainSamples, plainSamples + 8 * kStride, vectorSamples)) << trial;
-  }
-}
-#endif
 
 }  // namespace
 }  // namespace vexa
