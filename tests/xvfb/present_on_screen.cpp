@@ -20,6 +20,7 @@
 #include "format/movie_flags.h"
 #include "platform/platform.h"
 #include "support/video_streams.h"
+#include "video/mmx_state.h"
 
 namespace vexa::testing {
 namespace {
@@ -217,6 +218,8 @@ TEST_F(OnScreen, RgbStylesShowTheConvertedFrameExactly) {
 }
 
 TEST_F(OnScreen, YuvStylesShowTheFrameAsTheColourTablesConvertIt) {
+  // The bounds below are those of the packed conversion, whose luma has no upper clamp.
+  if (!ProcessorHasPackedIntegers()) GTEST_SKIP() << "the packed routines are masked off";
   const std::vector<uint8_t> reference = Converted(3, 4);  // bytes B, G, R, 0
   for (uint32_t style = kBlitOverlayYV12; style <= kBlitOffscreenUYVY; ++style) {
     for (uint32_t scale : {1u, 2u}) {
