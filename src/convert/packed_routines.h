@@ -496,7 +496,7 @@ template <class P>
 void PackedColourBand(ConversionContext& context, const BandRuns& band) {
 #if defined(VEXA_WIDE_VECTORS)
   if constexpr (packed::WideStep<P>::kPresent) {
-    if (WideVectorsInUse()) {
+    if (context.wideVectors) {
       packed::WideColourBand<P>(context, band);
       return;
     }

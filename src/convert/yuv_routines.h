@@ -166,7 +166,7 @@ VEXA_WIDE void WideYuvBand(ConversionContext& context, const BandRuns& band) {
 template <bool kUyvy>
 void PackedYuvBand(ConversionContext& context, const BandRuns& band) {
 #if defined(VEXA_WIDE_VECTORS)
-  if (WideVectorsInUse()) {
+  if (context.wideVectors) {
     packed::WideYuvBand<kUyvy>(context, band);
     return;
   }
