@@ -186,6 +186,11 @@ double FindShift(const std::vector<float>& heard, const std::vector<float>& trac
 class DiskSound : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DiskSound, TheDeviceHearsTheDecodedTracks) {
+#ifdef __SANITIZE_THREAD__
+  // Playing in real time needs the speed that ThreadSanitizer takes away; the sim tests run the
+  // same driver paths under it.
+  GTEST_SKIP() << "real-time playback under ThreadSanitizer";
+#endif
   const Case& c = GetParam();
   EngineMovie spec;
   spec.frames = kFrames;

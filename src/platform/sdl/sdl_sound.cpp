@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -153,8 +154,8 @@ class SdlDirectSound final : public DirectSound {
 class SdlSound final : public WaveOut, public SoundLibraries, public WindowWalk {
  public:
   WaveOutDevice* Open(const WaveFormat& format) override {
-    std::lock_guard lock(mutex);
     if (!IsPlayablePcm(format) || !DeviceReady()) return nullptr;
+    std::lock_guard lock(mutex);
     for (SdlWaveOutDevice& d : devices) {
       if (d.open) continue;
       d.owner = this;
@@ -171,7 +172,6 @@ class SdlSound final : public WaveOut, public SoundLibraries, public WindowWalk 
   }
 
   void* LoadLibrary(const char* name) override {
-    std::lock_guard lock(mutex);
     if (name == nullptr || strcasecmp(name, "DSOUND.DLL") != 0 || !DeviceReady()) return nullptr;
     return this;
   }
@@ -187,9 +187,9 @@ class SdlSound final : public WaveOut, public SoundLibraries, public WindowWalk 
 
   static DsResult Create(const void*, DirectSound** object, void*) {
     SdlSound& sound = Instance();
-    std::lock_guard lock(sound.mutex);
     *object = nullptr;
     if (!sound.DeviceReady()) return kDsErrNoDriver;
+    std::lock_guard lock(sound.mutex);
     sound.directSound.owner = &sound;
     sound.directSound.primaryBuffer.owner = &sound;
     sound.directSound.references++;
@@ -209,24 +209,26 @@ class SdlSound final : public WaveOut, public SoundLibraries, public WindowWalk 
   SdlDirectSound directSound;
 
  private:
-  // Opens the process's device at the first use; false when there is no audio output.
+  // Opens the process's device at the first use; false when there is no audio output. Not
+  // under the mutex: the device's thread holds SDL's lock of it while the callback takes ours.
   bool DeviceReady() {
-    if (tried_) return device_ != 0;
-    tried_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{};
-    want.freq = kDeviceRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 512;
-    want.callback = Callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) return false;
-    mix_.resize(size_t{want.samples} * 2 * 4);
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+    std::call_once(opened_, [this] {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+      SDL_AudioSpec want{};
+      want.freq = kDeviceRate;
+      want.format = AUDIO_S16SYS;
+      want.channels = 2;
+      want.samples = 512;
+      want.callback = Callback;
+      want.userdata = this;
+      SDL_AudioSpec have{};
+      const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (device == 0) return;
+      mix_.resize(size_t{want.samples} * 2 * 4);
+      SDL_PauseAudioDevice(device, 0);
+      device_.store(device);
+    });
+    return device_.load() != 0;
   }
 
   static void Callback(void* context, Uint8* stream, int length) {
@@ -248,8 +250,8 @@ class SdlSound final : public WaveOut, public SoundLibraries, public WindowWalk 
     }
   }
 
-  bool tried_ = false;
-  SDL_AudioDeviceID device_ = 0;
+  std::once_flag opened_;
+  std::atomic<SDL_AudioDeviceID> device_{0};
   std::vector<float> mix_;
 };
 
