@@ -122,6 +122,49 @@ TEST(VectorForms, PixelFamilies) {
     }
     SetChromaSwap(false);
   }
+  // The band routines: every run of a band of changed blocks, with and without the 256-bit
+  // steps, into a destination with guard bytes.
+  if (wide) {
+    constexpr uint32_t kWidth = 160, kStride = 176, kRows = 16;
+    for (const FamilyCase& fc : kFamilies) {
+      if (fc.alpha) continue;
+      BuildColourTables(static_cast<int32_t>(fc.code));
+      const PixelFamily& family = *FamilyFor(fc.code, false);
+      if (family.packedBand == nullptr) continue;
+      for (int trial = 0; trial < 6; ++trial) {
+        std::vector<uint8_t> y(size_t{kStride} * kRows), cb(kStride / 2 * kRows / 2), cr(cb.size());
+        for (auto* v : {&y, &cb, &cr}) {
+          for (auto& sample : *v) sample = static_cast<uint8_t>(random());
+        }
+        // Runs of neighbouring 16-pixel blocks, in order.
+        std::vector<uint32_t> runs;
+        for (uint32_t x = 0; x < kWidth; x += 16) {
+          if (random() % 3 == 0) continue;
+          uint32_t n = 16;
+          while (x + n < kWidth && random() % 2 == 0) n += 16;
+          runs.push_back(x);
+          runs.push_back(n);
+          x += n;
+        }
+        if (runs.empty()) runs = {0, kWidth};
+        const ptrdiff_t pitch = ptrdiff_t{kWidth} * family.bytesPerPixel + 8;
+        auto band = [&](bool wideVectors) {
+          Guarded<uint8_t> out(static_cast<size_t>(pitch) * kRows, 0xA5);
+          ConversionContext c;
+          c.wideVectors = wideVectors;
+          c.y0 = y.data(), c.y1 = y.data() + kStride;
+          c.cb = cb.data(), c.cr = cr.data();
+          c.line0 = out.data(), c.line1 = out.data() + pitch;
+          family.packedBand(c, {runs.data(), static_cast<uint32_t>(runs.size() / 2), kRows / 2,
+                                kStride, kStride / 2, pitch});
+          return out;
+        };
+        const Guarded<uint8_t> wideBand = band(true);
+        ASSERT_FALSE(wideBand == Guarded<uint8_t>(static_cast<size_t>(pitch) * kRows, 0xA5));
+        ASSERT_TRUE(wideBand == band(false)) << "band, code " << fc.code << " trial " << trial;
+      }
+    }
+  }
   if (!Benchmarking()) return;
   BuildColourTables(3);
   Planes in;
