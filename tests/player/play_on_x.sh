@@ -107,6 +107,13 @@ start still.vxa /B2
 win=$(window "Vexa Video Player")
 sleep 0.8
 xwd -id "$win" | convert xwd:- -alpha off shot.png
+# Without a window manager there is no frame: the picture is the window, centred on the screen.
+place=$(xwininfo -id "$win" | awk '/Absolute upper-left [XY]/ { printf "%s ", $NF }')
+screen=$(xwininfo -root | awk '/^  (Width|Height)/ { printf "%s ", $NF }')
+read -r x y <<<"$place"
+read -r sw sh <<<"$screen"
+[ "$x" -eq $(((sw - 320) / 2 / 4 * 4)) ] && [ "$y" -eq $(((sh - 240) / 2)) ] ||
+  fail "the window is at $x,$y, not centred on the ${sw}x$sh screen"
 finish
 differing=$(compare -metric AE expected00001.png shot.png null: 2>&1 || true)
 [ "$differing" = "0" ] || fail "the window differs from the decoded frame in $differing pixels"

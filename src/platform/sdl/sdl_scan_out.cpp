@@ -65,10 +65,7 @@ void SdlWindow::ScanOut(const PixelBuffer& screen, const Rect& area,
     view = Rect{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
   }
   if (view.Empty()) return;
-  if (renderer_ == nullptr) {
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) return;
-  }
+  if (renderer_ == nullptr) return;
   std::vector<OverlayView> seen;
   for (const OverlayView& overlay : overlays) {
     if (!Intersect(overlay.destination, view).Empty()) seen.push_back(overlay);

@@ -42,6 +42,11 @@ class SdlWindows final : public WindowSystem {
 
 }  // namespace
 
+// The renderer is made with the window: made later, once the window is shown, it may make SDL
+// recreate the window for its graphics context, and the new one appears at the screen's corner.
+SdlWindow::SdlWindow(SDL_Window* window)
+    : window_(window), renderer_(SDL_CreateRenderer(window, -1, 0)) {}
+
 SdlWindow::~SdlWindow() {
   std::erase(Windows(), this);
   if (overlay_ != nullptr) SDL_DestroyTexture(overlay_);

@@ -13,7 +13,7 @@ namespace vexa::platform::sdl {
 
 class SdlWindow final : public Window {
  public:
-  explicit SdlWindow(SDL_Window* window) : window_(window) {}
+  explicit SdlWindow(SDL_Window* window);
   ~SdlWindow() override;
   Rect WindowRect() override;
   Rect ClientRect() override;
