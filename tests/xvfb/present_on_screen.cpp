@@ -19,6 +19,7 @@
 #include "engine/movie_open.h"
 #include "format/movie_flags.h"
 #include "platform/platform.h"
+#include "platform/window_walk.h"
 #include "support/video_streams.h"
 #include "video/mmx_state.h"
 
@@ -169,6 +170,15 @@ class OnScreen : public ::testing::Test {
 };
 
 std::vector<uint8_t>* OnScreen::image_ = nullptr;
+
+// The DirectSound driver gives its cooperative level the window this walk finds.
+TEST_F(OnScreen, TheWindowWalkFindsTheWindow) {
+  TopLevelWindow windows[8];
+  ASSERT_EQ(GetPlatform().windowWalk->TopLevelWindows(windows, 8), 1u);
+  EXPECT_EQ(windows[0].handle, static_cast<void*>(window_.get()));
+  EXPECT_TRUE(windows[0].ownModule);
+  EXPECT_FALSE(windows[0].child);
+}
 
 TEST_F(OnScreen, RgbStylesShowTheConvertedFrameExactly) {
   for (uint32_t style : {kBlitPrimary, kBlitDib, kBlitOffscreenVideo, kBlitOffscreenSystem}) {

@@ -12,6 +12,7 @@
 
 #include "platform/direct_sound.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace vexa::platform::sdl {
 
@@ -182,8 +183,21 @@ class SdlSound final : public WaveOut, public SoundLibraries, public WindowWalk 
     return reinterpret_cast<void*>(&Create);
   }
 
-  uint32_t TopLevelWindows(TopLevelWindow*, uint32_t) override { return 0; }
-  void* ActiveWindow() override { return nullptr; }
+  // Our windows are all top-level and made by the program itself; the newest is taken to be
+  // in front.
+  uint32_t TopLevelWindows(TopLevelWindow* windows, uint32_t capacity) override {
+    const std::vector<SdlWindow*>& live = LiveWindows();
+    const auto count = static_cast<uint32_t>(live.size());
+    for (uint32_t i = 0; i < std::min(count, capacity); ++i) {
+      windows[i] = {static_cast<Window*>(live[count - 1 - i]), true, false};
+    }
+    return count;
+  }
+  void* ActiveWindow() override {
+    SDL_Window* focused = SDL_GetKeyboardFocus();
+    return focused != nullptr ? static_cast<Window*>(FindWindow(SDL_GetWindowID(focused)))
+                              : nullptr;
+  }
 
   static DsResult Create(const void*, DirectSound** object, void*) {
     SdlSound& sound = Instance();
