@@ -19,6 +19,9 @@ struct WindowParams {
   bool topmost = false;
   bool visible = false;
   const char* title = "";
+  // A window of another program, by its handle (an X window id on X11), that owns this one: it
+  // stays in front of it. 0 for none; a handle that names no window makes creation fail.
+  uintptr_t owner = 0;
 };
 
 class Window {

@@ -144,6 +144,7 @@ bool Player::CreatePlayerWindow() {
   params.width = params.height = 32;
   params.title = kWindowTitle;
   params.topmost = options_.alwaysOnTop != 0;
+  params.owner = static_cast<uint32_t>(options_.parentWindow);
   params.frame = options_.windowStyle == 0   ? platform::WindowFrame::kCaption
                  : options_.windowStyle == 2 ? platform::WindowFrame::kNone
                                              : platform::WindowFrame::kThin;

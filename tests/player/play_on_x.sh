@@ -156,4 +156,23 @@ key "$(cat error.id)" Return
 finish
 [ "$code" -eq 1 ] || fail "exit code $code"
 
+echo "== /# makes another program's window the owner; a handle of no window shows the Windows box"
+xlogo >/dev/null 2>&1 &
+logo=$!
+owner=$(window "xlogo")
+start still.vxa "/#$((owner))"
+win=$(window "Vexa Video Player")
+transient=$(xprop -id "$win" WM_TRANSIENT_FOR)
+key "$win" Escape
+finish
+kill "$logo"
+[ "$code" -eq 0 ] || fail "exit code $code"
+[ "$(printf '%s' "$transient" | awk '{ print $NF }')" = "$owner" ] ||
+  fail "the player's window is not owned by $owner: $transient"
+start still.vxa "/#$((owner))"
+window "Windows" >error.id
+key "$(cat error.id)" Return
+finish
+[ "$code" -eq 1 ] || fail "exit code $code"
+
 echo "== all end-to-end checks passed"

@@ -12,6 +12,7 @@
 #include "platform/milliseconds.h"
 #include "platform/profile.h"
 #include "platform/sim/sim_backend.h"
+#include "platform/sim/sim_window.h"
 #include "platform/window_class.h"
 #include "player/maker_site.h"
 #include "player/statistics_line.h"
@@ -289,6 +290,20 @@ TEST_F(PlayerTest, FailuresShowTheirBoxAndEndWithOne) {
   platform::sim::Windows().SetCreationFails(false);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].caption, "Windows");
+  EXPECT_EQ(Boxes()[0].text, "Error creating window.");
+}
+
+TEST_F(PlayerTest, AnotherProgramsWindowOwnsThePlayersOrNoWindowIsMade) {
+  const std::string clip = File();
+  uintptr_t owner = 0;
+  Probe(300, [&] { owner = static_cast<platform::sim::SimWindow*>(PlayerWindow())->ownerHandle(); });
+  platform::sim::Windows().AddForeignWindow(1234);
+  EXPECT_EQ(Play({clip, "/#1234"}), 0);
+  EXPECT_EQ(owner, 1234u);
+
+  SetUp();  // a handle that names no window
+  EXPECT_EQ(Play({clip, "/#99"}), 1);
+  ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "Error creating window.");
 }
 

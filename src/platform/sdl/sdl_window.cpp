@@ -6,6 +6,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace vexa::platform::sdl {
 
@@ -33,6 +34,7 @@ class SdlWindows final : public WindowSystem {
                          std::max(1, params.width), std::max(1, params.height), flags);
     if (window == nullptr) return nullptr;
     auto made = std::make_unique<SdlWindow>(window);
+    if (params.owner != 0 && !made->TakeOwner(params.owner)) return nullptr;
     Windows().push_back(made.get());
     // The position and size given are the whole window's; the frame is known only now.
     made->Move(params.x, params.y, params.width, params.height);
@@ -47,12 +49,21 @@ class SdlWindows final : public WindowSystem {
 SdlWindow::SdlWindow(SDL_Window* window)
     : window_(window), renderer_(SDL_CreateRenderer(window, -1, 0)) {}
 
+// SDL wraps the other program's window, and ours stays in front of it. Set after the renderer is
+// made, since a recreated window would lose it.
+bool SdlWindow::TakeOwner(uintptr_t handle) {
+  if (!X11WindowExists(window_, handle)) return false;
+  owner_ = SDL_CreateWindowFrom(reinterpret_cast<void*>(handle));
+  return owner_ != nullptr && SDL_SetWindowModalFor(window_, owner_) == 0;
+}
+
 SdlWindow::~SdlWindow() {
   std::erase(Windows(), this);
   if (overlay_ != nullptr) SDL_DestroyTexture(overlay_);
   if (desktop_ != nullptr) SDL_DestroyTexture(desktop_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
+  if (owner_ != nullptr) SDL_DestroyWindow(owner_);  // the wrapper only: the window stays
 }
 
 Rect SdlWindow::Borders() {

@@ -14,6 +14,8 @@ namespace vexa::platform::sdl {
 class SdlWindow final : public Window {
  public:
   explicit SdlWindow(SDL_Window* window);
+  // Makes another program's window, by its X window id, the owner; false when there is none.
+  bool TakeOwner(uintptr_t handle);
   ~SdlWindow() override;
   Rect WindowRect() override;
   Rect ClientRect() override;
@@ -42,6 +44,7 @@ class SdlWindow final : public Window {
   bool PrepareTexture(SDL_Texture** texture, uint32_t format, int32_t width, int32_t height);
 
   SDL_Window* window_;
+  SDL_Window* owner_ = nullptr;  // another program's window, wrapped
   Rect invalid_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* desktop_ = nullptr;

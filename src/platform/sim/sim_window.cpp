@@ -10,7 +10,8 @@ SimWindow::SimWindow(SimWindows& owner, const WindowParams& params)
       frame_(params.frame),
       visible_(params.visible),
       topmost_(params.topmost),
-      title_(params.title != nullptr ? params.title : "") {
+      title_(params.title != nullptr ? params.title : ""),
+      ownerHandle_(params.owner) {
   owner_.live_.push_back(this);
 }
 
@@ -52,6 +53,10 @@ bool SimWindow::TakeInvalidArea(Rect* area) {
 
 std::unique_ptr<Window> SimWindows::CreateWindow(const WindowParams& params) {
   if (creation_fails_) return nullptr;
+  if (params.owner != 0 &&
+      std::find(foreign_.begin(), foreign_.end(), params.owner) == foreign_.end()) {
+    return nullptr;
+  }
   return std::make_unique<SimWindow>(*this, params);
 }
 
@@ -67,6 +72,7 @@ void SimWindows::Reset() {
   const SimWindows fresh;
   std::copy(std::begin(fresh.insets_), std::end(fresh.insets_), std::begin(insets_));
   creation_fails_ = false;
+  foreign_.clear();
 }
 
 }  // namespace vexa::platform::sim

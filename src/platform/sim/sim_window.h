@@ -37,6 +37,7 @@ class SimWindow final : public Window {
   bool topmost() const { return topmost_; }
   const std::string& title() const { return title_; }
   int moves() const { return moves_; }
+  uintptr_t ownerHandle() const { return ownerHandle_; }
 
  private:
   FrameInsets Insets() const;
@@ -48,6 +49,7 @@ class SimWindow final : public Window {
   std::string title_;
   Rect invalid_;
   int moves_ = 0;
+  uintptr_t ownerHandle_;
 };
 
 class SimWindows final : public WindowSystem {
@@ -60,6 +62,8 @@ class SimWindows final : public WindowSystem {
   void SetInsets(WindowFrame frame, FrameInsets insets);
   // Makes every following creation fail, as on a machine without a display.
   void SetCreationFails(bool fails) { creation_fails_ = fails; }
+  // A window of another program that a window may be owned by.
+  void AddForeignWindow(uintptr_t handle) { foreign_.push_back(handle); }
   void Reset();
 
  private:
@@ -67,6 +71,7 @@ class SimWindows final : public WindowSystem {
   std::vector<SimWindow*> live_;
   FrameInsets insets_[3] = {{4, 23, 4, 4}, {3, 3, 3, 3}, {0, 0, 0, 0}};
   bool creation_fails_ = false;
+  std::vector<uintptr_t> foreign_;
 };
 
 }  // namespace vexa::platform::sim
