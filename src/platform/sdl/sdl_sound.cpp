@@ -13,6 +13,8 @@
 #include "platform/direct_sound.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sound_buffer_memory.h"
+#include "platform/wave_queue.h"
 
 namespace vexa::platform::sdl {
 
@@ -38,7 +40,7 @@ struct Resampler {
   template <typename Pull>
   bool Next(float out[2], Pull pull) {
     while (phase >= 1.0) {
-      float frame[2];
+      float frame[2] = {};  // ReadFrame fills both, which GCC cannot always see
       if (!pull(frame)) return false;
       std::memmove(history[0], history[1], sizeof(float) * 2 * (kTaps - 1));
       history[kTaps - 1][0] = frame[0];
@@ -103,8 +105,7 @@ class SdlWaveOutDevice final : public WaveOutDevice {
   bool paused = false;
   WaveFormat format;
   float gain[2] = {1, 1};
-  WaveHeader* head = nullptr;
-  WaveHeader* tail = nullptr;
+  WaveQueue queue;
   Resampler resampler;
 };
 
@@ -164,7 +165,7 @@ class SdlSound final : public WaveOut, public SoundLibraries, public WindowWalk 
       d.paused = false;
       d.format = format;
       d.gain[0] = d.gain[1] = 1;
-      d.head = d.tail = nullptr;
+      d.queue = WaveQueue();
       d.resampler.Restart();
       d.resampler.step = static_cast<double>(format.samplesPerSecond) / kDeviceRate;
       return &d;
@@ -273,32 +274,17 @@ class SdlSound final : public WaveOut, public SoundLibraries, public WindowWalk 
 
 bool SdlWaveOutDevice::PrepareHeader(WaveHeader* header) {
   std::lock_guard lock(owner->mutex);
-  if (!open || header == nullptr) return false;
-  header->flags.fetch_or(kWaveHeaderPrepared);
-  return true;
+  return open && PrepareWaveHeader(header);
 }
 
 bool SdlWaveOutDevice::UnprepareHeader(WaveHeader* header) {
   std::lock_guard lock(owner->mutex);
-  if (!open || header == nullptr || (header->flags.load() & kWaveHeaderInQueue)) return false;
-  header->flags.fetch_and(~kWaveHeaderPrepared);
-  return true;
+  return open && UnprepareWaveHeader(header);
 }
 
 bool SdlWaveOutDevice::Write(WaveHeader* header) {
   std::lock_guard lock(owner->mutex);
-  const uint32_t f = header != nullptr ? header->flags.load() : 0;
-  if (!open || !(f & kWaveHeaderPrepared) || (f & kWaveHeaderInQueue)) return false;
-  header->flags.store((f & ~kWaveHeaderDone) | kWaveHeaderInQueue);
-  header->next = nullptr;
-  header->played = 0;
-  if (tail != nullptr) {
-    tail->next = header;
-  } else {
-    head = header;
-  }
-  tail = header;
-  return true;
+  return open && queue.Write(header);
 }
 
 bool SdlWaveOutDevice::Pause() {
@@ -316,10 +302,7 @@ bool SdlWaveOutDevice::Restart() {
 bool SdlWaveOutDevice::Reset() {
   std::lock_guard lock(owner->mutex);
   if (!open) return false;
-  for (WaveHeader* h = head; h != nullptr; h = h->next) {
-    h->flags.store((h->flags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone);
-  }
-  head = tail = nullptr;
+  queue.HandBackAll();
   paused = false;
   resampler.Restart();
   return true;
@@ -334,7 +317,7 @@ bool SdlWaveOutDevice::SetVolume(uint32_t levels) {
 
 bool SdlWaveOutDevice::Close() {
   std::lock_guard lock(owner->mutex);
-  if (!open || head != nullptr) return false;
+  if (!open || !queue.empty()) return false;
   open = false;
   return true;
 }
@@ -342,6 +325,7 @@ bool SdlWaveOutDevice::Close() {
 void SdlWaveOutDevice::Mix(float* out, int frames) {
   auto pull = [this](float frame[2]) {
     HandBackPlayed();
+    WaveHeader* head = queue.head();
     if (head == nullptr) return false;
     ReadFrame(format, head->data + head->played, frame);
     head->played += format.blockAlign;
@@ -357,12 +341,8 @@ void SdlWaveOutDevice::Mix(float* out, int frames) {
 }
 
 void SdlWaveOutDevice::HandBackPlayed() {
-  while (head != nullptr && head->played + format.blockAlign > head->length) {
-    WaveHeader* done = head;
-    head = head->next;
-    if (head == nullptr) tail = nullptr;
-    done->flags.store((done->flags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone,
-                      std::memory_order_release);
+  while (!queue.empty() && queue.head()->played + format.blockAlign > queue.head()->length) {
+    queue.HandBackHead();
   }
 }
 
@@ -392,12 +372,7 @@ DsResult SdlSoundBuffer::Stop() {
 DsResult SdlSoundBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) {
   std::lock_guard lock(owner->mutex);
   if (primary) return kDsErrInvalidParam;
-  // The device has taken what lies before the play cursor; about 10 ms further on is safe.
-  const uint32_t lead = playing ? (frequency / 100 + 1) * format.blockAlign : 0;
-  if (play != nullptr) *play = position;
-  if (write != nullptr) {
-    *write = static_cast<uint32_t>((uint64_t{position} + lead) % memory.size());
-  }
+  ReportCursors(position, playing, frequency, format.blockAlign, memory.size(), play, write);
   return kDsOk;
 }
 
@@ -419,18 +394,7 @@ DsResult SdlSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** part1, uin
                               void** part2, uint32_t* bytes2, uint32_t lockFlags) {
   std::lock_guard lock(owner->mutex);
   if (primary) return kDsErrInvalidParam;
-  const auto size = static_cast<uint32_t>(memory.size());
-  if (lockFlags & kDsbLockEntireBuffer) {
-    offset = 0;
-    bytes = size;
-  }
-  if (offset >= size || bytes > size || bytes == 0) return kDsErrInvalidParam;
-  const uint32_t first = std::min(bytes, size - offset);
-  *part1 = memory.data() + offset;
-  *bytes1 = first;
-  if (part2 != nullptr) *part2 = bytes > first ? memory.data() : nullptr;
-  if (bytes2 != nullptr) *bytes2 = bytes - first;
-  return kDsOk;
+  return LockRing(memory, offset, bytes, lockFlags, part1, bytes1, part2, bytes2);
 }
 
 void SdlSoundBuffer::Levels() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/sim/sim_backend.h"
+#include "platform/sound_buffer_memory.h"
 
 namespace vexa::platform::sim {
 
@@ -28,31 +29,17 @@ uint64_t FramesDue(uint64_t* owed, uint64_t elapsedUs, uint32_t framesPerSecond)
 
 bool SimWaveOutDevice::PrepareHeader(WaveHeader* header) {
   std::lock_guard lock(owner_->mutex_);
-  if (!open || header == nullptr) return false;
-  header->flags.fetch_or(kWaveHeaderPrepared);
-  return true;
+  return open && PrepareWaveHeader(header);
 }
 
 bool SimWaveOutDevice::UnprepareHeader(WaveHeader* header) {
   std::lock_guard lock(owner_->mutex_);
-  if (!open || header == nullptr || (header->flags.load() & kWaveHeaderInQueue)) return false;
-  header->flags.fetch_and(~kWaveHeaderPrepared);
-  return true;
+  return open && UnprepareWaveHeader(header);
 }
 
 bool SimWaveOutDevice::Write(WaveHeader* header) {
   std::lock_guard lock(owner_->mutex_);
-  const uint32_t flags = header != nullptr ? header->flags.load() : 0;
-  if (!open || !(flags & kWaveHeaderPrepared) || (flags & kWaveHeaderInQueue)) return false;
-  header->flags.store((flags & ~kWaveHeaderDone) | kWaveHeaderInQueue);
-  header->next = nullptr;
-  header->played = 0;
-  if (tail_ != nullptr) {
-    tail_->next = header;
-  } else {
-    head_ = header;
-  }
-  tail_ = header;
+  if (!open || !queue_.Write(header)) return false;
   ++writes;
   return true;
 }
@@ -72,10 +59,7 @@ bool SimWaveOutDevice::Restart() {
 bool SimWaveOutDevice::Reset() {
   std::lock_guard lock(owner_->mutex_);
   if (!open) return false;
-  for (WaveHeader* h = head_; h != nullptr; h = h->next) {
-    h->flags.store((h->flags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone);
-  }
-  head_ = tail_ = nullptr;
+  queue_.HandBackAll();
   owed_ = 0;
   paused = false;
   return true;
@@ -89,29 +73,25 @@ bool SimWaveOutDevice::SetVolume(uint32_t levels) {
 
 bool SimWaveOutDevice::Close() {
   std::lock_guard lock(owner_->mutex_);
-  if (!open || head_ != nullptr) return false;
+  if (!open || !queue_.empty()) return false;
   open = false;
   return true;
 }
 
 void SimWaveOutDevice::Play(uint64_t elapsedUs, uint64_t startUs) {
-  if (paused || head_ == nullptr) return;
+  if (paused || queue_.empty()) return;
   uint64_t bytes = FramesDue(&owed_, elapsedUs, format.samplesPerSecond) * format.blockAlign;
   uint64_t at = startUs;
-  while (bytes > 0 && head_ != nullptr) {
-    WaveHeader* h = head_;
+  while (bytes > 0 && !queue_.empty()) {
+    WaveHeader* h = queue_.head();
     const auto take = static_cast<uint32_t>(std::min<uint64_t>(bytes, h->length - h->played));
     owner_->Hear(this, h->data + h->played, take, at, format.averageBytesPerSecond);
     at += uint64_t{take} * 1000000 / format.averageBytesPerSecond;
     h->played += take;
     bytes -= take;
-    if (h->played == h->length) {
-      head_ = h->next;
-      if (head_ == nullptr) tail_ = nullptr;
-      h->flags.store((h->flags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone);
-    }
+    if (h->played == h->length) queue_.HandBackHead();
   }
-  if (head_ == nullptr) owed_ = 0;  // an idle device starts afresh with the next buffer
+  if (queue_.empty()) owed_ = 0;  // an idle device starts afresh with the next buffer
 }
 
 // DirectSound buffers.
@@ -139,17 +119,10 @@ DsResult SimSoundBuffer::Stop() {
   return kDsOk;
 }
 
-uint32_t SimSoundBuffer::WriteLead() const {
-  // About 10 ms of whole frames, as hardware keeps ahead of what it plays.
-  return playing ? (frequency / 100 + 1) * format.blockAlign : 0;
-}
-
 DsResult SimSoundBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) {
   std::lock_guard lock(owner_->mutex_);
   if (primary) return kDsErrInvalidParam;
-  if (play != nullptr) *play = position;
-  if (write != nullptr)
-    *write = static_cast<uint32_t>((uint64_t{position} + WriteLead()) % memory.size());
+  ReportCursors(position, playing, frequency, format.blockAlign, memory.size(), play, write);
   return kDsOk;
 }
 
@@ -173,18 +146,7 @@ DsResult SimSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** part1, uin
   std::lock_guard lock(owner_->mutex_);
   if (primary) return kDsErrInvalidParam;
   if (lost) return kDsErrBufferLost;
-  const auto size = static_cast<uint32_t>(memory.size());
-  if (lockFlags & kDsbLockEntireBuffer) {
-    offset = 0;
-    bytes = size;
-  }
-  if (offset >= size || bytes > size || bytes == 0) return kDsErrInvalidParam;
-  const uint32_t first = std::min(bytes, size - offset);
-  *part1 = memory.data() + offset;
-  *bytes1 = first;
-  if (part2 != nullptr) *part2 = bytes > first ? memory.data() : nullptr;
-  if (bytes2 != nullptr) *bytes2 = bytes - first;
-  return kDsOk;
+  return LockRing(memory, offset, bytes, lockFlags, part1, bytes1, part2, bytes2);
 }
 
 DsResult SimSoundBuffer::Unlock(void*, uint32_t, void*, uint32_t) {
@@ -348,7 +310,7 @@ WaveOutDevice* SimSound::Open(const WaveFormat& format) {
     d.volume = 0xFFFFFFFF;
     d.paused = false;
     d.writes = 0;
-    d.head_ = d.tail_ = nullptr;
+    d.queue_ = WaveQueue();
     d.owed_ = 0;
     return &d;
   }

@@ -8,6 +8,7 @@
 
 #include "platform/direct_sound.h"
 #include "platform/wave_out.h"
+#include "platform/wave_queue.h"
 #include "platform/window_walk.h"
 
 namespace vexa::platform::sim {
@@ -41,8 +42,7 @@ class SimWaveOutDevice final : public WaveOutDevice {
   void Play(uint64_t elapsedUs, uint64_t startUs);
 
   SimSound* owner_ = nullptr;
-  WaveHeader* head_ = nullptr;
-  WaveHeader* tail_ = nullptr;
+  WaveQueue queue_;
   uint64_t owed_ = 0;  // frame-microseconds not yet played as whole frames
 };
 
@@ -79,7 +79,6 @@ class SimSoundBuffer final : public DirectSoundBuffer {
   friend class SimSound;
   friend class SimDirectSound;
   void Advance(uint64_t elapsedUs, uint64_t startUs);
-  uint32_t WriteLead() const;
 
   SimSound* owner_ = nullptr;
   uint64_t owed_ = 0;
