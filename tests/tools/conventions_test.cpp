@@ -207,7 +207,7 @@ TEST_F(Conventions, AFailedRunLeavesNoOutputAndASuccessfulOneKeepsTheMode) {
 // none of its other outputs behind, not even the temporary file.
 TEST_F(Conventions, AnInterruptedRunLeavesNoOutput) {
   std::string y4m = "YUV4MPEG2 W256 H256 F25:1 C420jpeg\n";
-  for (int f = 0; f < 10; ++f) y4m += "FRAME\n" + std::string(256 * 256 * 3 / 2, static_cast<char>(f * 20));
+  for (int f = 0; f < 10; ++f) y4m.append("FRAME\n").append(256 * 256 * 3 / 2, static_cast<char>(f * 20));
   Write("big.y4m", y4m);
   const std::vector<int16_t> samples(8000, 1000);
   std::vector<uint8_t> wav;
@@ -229,7 +229,9 @@ TEST_F(Conventions, PngNamesOfAnyWidth) {
   const std::string pattern = Path("f%40d.png");
   ASSERT_EQ(RunVexa({"decode", Path("in.vxa"), "--png", pattern, "--frames", "3"}).exitCode, 0);
   std::vector<std::string> expected = {"in.vxa", "in.y4m"};
-  for (int f = 1; f <= 3; ++f) expected.push_back("f" + std::string(39, ' ') + char('0' + f) + ".png");
+  for (int f = 1; f <= 3; ++f) {
+    expected.push_back(std::string("f").append(39, ' ').append(1, char('0' + f)).append(".png"));
+  }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(), expected);
 }
