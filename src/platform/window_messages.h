@@ -29,6 +29,10 @@ inline constexpr uintptr_t kScClose = 0xF060;
 
 // Virtual keys that kWmKeyDown carries and that translate into characters.
 inline constexpr uintptr_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B;
+// Virtual keys that have no character: kWmKeyDown alone carries them.
+inline constexpr uintptr_t kVkPageUp = 0x21, kVkPageDown = 0x22, kVkEnd = 0x23, kVkHome = 0x24,
+                           kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28,
+                           kVkF1 = 0x70, kVkF11 = 0x7A;
 
 // Flags of a window-position change.
 inline constexpr uint32_t kSwpNoSize = 0x0001, kSwpNoMove = 0x0002;

@@ -9,9 +9,37 @@ namespace vexa::platform::sdl {
 
 namespace {
 
+uintptr_t NavigationKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_PAGEUP:
+      return kVkPageUp;
+    case SDLK_PAGEDOWN:
+      return kVkPageDown;
+    case SDLK_END:
+      return kVkEnd;
+    case SDLK_HOME:
+      return kVkHome;
+    case SDLK_LEFT:
+      return kVkLeft;
+    case SDLK_UP:
+      return kVkUp;
+    case SDLK_RIGHT:
+      return kVkRight;
+    case SDLK_DOWN:
+      return kVkDown;
+    case SDLK_F1:
+      return kVkF1;
+    case SDLK_F11:
+      return kVkF11;
+    default:
+      return 0;
+  }
+}
+
 // SDL's events as window messages: typed text as characters, the keys that stand for control
-// characters as key presses, focus changes, the window's close button as the system menu's
-// close, moves, exposures as areas to repaint, and left-button releases.
+// characters and the navigation and function keys as key presses, focus changes, the window's
+// close button as the system menu's close, moves, exposures as areas to repaint, and left-button
+// releases.
 class SdlMessages final : public MessageSource {
  public:
   bool NextEvent(Message* message) override {
@@ -50,7 +78,9 @@ class SdlMessages final : public MessageSource {
             key = kVkTab;
             break;
           default:
-            return false;
+            key = NavigationKey(event.key.keysym.sym);
+            if (key == 0) return false;
+            break;
         }
         if (window == nullptr) return false;
         *message = {window, kWmKeyDown, key, 0};
