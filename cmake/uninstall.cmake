@@ -1,0 +1,21 @@
+# Removes what an install wrote, as listed in its manifest, and refreshes the desktop's databases
+# that the install had updated.
+#   cmake -DVEXA_MANIFEST=BUILD/install_manifest.txt -P uninstall.cmake
+if(NOT EXISTS "${VEXA_MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: ${VEXA_MANIFEST} is missing (run cmake --install first).")
+endif()
+file(STRINGS "${VEXA_MANIFEST}" files)
+set(datadir "")
+foreach(file IN LISTS files)
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    message(STATUS "Removing: ${file}")
+    file(REMOVE "${file}")
+  endif()
+  if(file MATCHES "^(.*)/mime/packages/[^/]+$")
+    set(datadir "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(datadir)
+  include("${CMAKE_CURRENT_LIST_DIR}/desktop_databases.cmake")
+  vexa_refresh_desktop_databases("${datadir}" EXISTING_ONLY)
+endif()
