@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the suite in Release and under AddressSanitizer with
-# UndefinedBehaviorSanitizer (there again with the vector forms masked off), damaged copies of a
-# few videos through the sanitized vexa, the threaded tests under ThreadSanitizer, and each fuzz
-# target for a bounded time (FUZZ_SECONDS each, default 30, as many side by side as there are
-# cores).
+# UndefinedBehaviorSanitizer (the folders with vector forms there again with those masked off),
+# damaged copies of a few videos through the sanitized vexa, the threaded tests under
+# ThreadSanitizer, and each fuzz target for a bounded time (FUZZ_SECONDS each, default 30, as many
+# side by side as there are cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export VEXA_PLATFORM=sim
@@ -19,10 +19,12 @@ for config in release asan; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "build/$config" --output-on-failure -j "$jobs" | tee -a "$summary"
 done
-# Once more with every vector form masked off, so that the plain code runs throughout.
+# Once more with every vector form masked off, so that the plain code runs throughout: the
+# folders that have vector forms.
 echo "== asan tests, plain code (VEXA_CPU_MASK=0)"
 VEXA_CPU_MASK=0 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" | tee -a "$summary"
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L '^(audio|convert|encoder|simd|video)$' \
+  | tee -a "$summary"
 
 echo "== damaged files"
 tests/damaged_files.sh build/asan/src/vexa

@@ -1,6 +1,7 @@
 // Builds audio blocks and packets field by field for the decoder tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -70,10 +71,9 @@ inline void WriteBlock(bool dct, const std::vector<Pass>& passes, std::vector<ui
 
 // A packet: the PCM byte count, then the blocks.
 inline std::vector<uint8_t> Packet(uint32_t pcmBytes, const std::vector<uint8_t>& blocks) {
-  std::vector<uint8_t> packet = {
-      static_cast<uint8_t>(pcmBytes), static_cast<uint8_t>(pcmBytes >> 8),
-      static_cast<uint8_t>(pcmBytes >> 16), static_cast<uint8_t>(pcmBytes >> 24)};
-  packet.insert(packet.end(), blocks.begin(), blocks.end());
+  std::vector<uint8_t> packet(4 + blocks.size());
+  for (int i = 0; i < 4; ++i) packet[i] = static_cast<uint8_t>(pcmBytes >> 8 * i);
+  std::copy(blocks.begin(), blocks.end(), packet.begin() + 4);
   return packet;
 }
 

@@ -12,8 +12,6 @@ namespace {
 
 using namespace platform;
 
-constexpr uint32_t kAnyBlit =
-    DDFXCAPS_BLTSTRETCHX | DDFXCAPS_BLTSHRINKX | DDFXCAPS_BLTSTRETCHY | DDFXCAPS_BLTSHRINKY;
 constexpr uint32_t kAnyOverlay = DDFXCAPS_OVERLAYSTRETCHX | DDFXCAPS_OVERLAYSHRINKX |
                                  DDFXCAPS_OVERLAYSTRETCHY | DDFXCAPS_OVERLAYSHRINKY;
 

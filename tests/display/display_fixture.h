@@ -14,6 +14,11 @@
 
 namespace vexa::testing {
 
+// Blits that stretch and shrink both ways.
+inline constexpr uint32_t kAnyBlit =
+    platform::DDFXCAPS_BLTSTRETCHX | platform::DDFXCAPS_BLTSHRINKX |
+    platform::DDFXCAPS_BLTSTRETCHY | platform::DDFXCAPS_BLTSHRINKY;
+
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -9,8 +9,6 @@ namespace {
 using namespace platform;
 
 constexpr uint32_t kWholeFactorOverlay = DDFXCAPS_OVERLAYSTRETCHXN | DDFXCAPS_OVERLAYSTRETCHYN;
-constexpr uint32_t kAnyBlit =
-    DDFXCAPS_BLTSTRETCHX | DDFXCAPS_BLTSHRINKX | DDFXCAPS_BLTSTRETCHY | DDFXCAPS_BLTSHRINKY;
 constexpr uint32_t kDouble = 0x88000000;  // twice the size both ways
 constexpr uint32_t kOneAndAHalf = 0x44000000;
 

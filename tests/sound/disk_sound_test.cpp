@@ -29,7 +29,7 @@ namespace vexa::testing {
 namespace {
 
 constexpr uint32_t kDeviceRate = 48000;
-constexpr uint32_t kFrames = 15;  // 1.5 s at 10 frames a second
+constexpr uint32_t kClipFrames = 15;  // 1.5 s at 10 frames a second
 
 struct Track {
   uint32_t rate, channels;
@@ -47,7 +47,7 @@ std::vector<EngineTrack> Sounds(const Case& c) {
   uint32_t id = 0;
   for (const Track& t : c.tracks) {
     EngineTrack sound;
-    sound.samples = SpeechLike(t.rate, t.channels, kFrames / 10.0);
+    sound.samples = SpeechLike(t.rate, t.channels, kClipFrames / 10.0);
     // Two tracks play at once: each at half the level, so that the mix does not clip.
     // A second track plays its speech backwards, to sound unlike the first.
     if (c.tracks.size() > 1) {
@@ -73,11 +73,11 @@ int PlayThrough(SoundDriverProvider provider, const char* path, uint32_t tracks)
   if (movie == nullptr) return 11;
   if (movie->playedTrackCount != tracks) return 12;
   platform::Clock& clock = *platform::GetPlatform().clock;
-  for (uint32_t frame = 1; frame <= kFrames; ++frame) {
+  for (uint32_t frame = 1; frame <= kClipFrames; ++frame) {
     while (ShouldWait(movie)) clock.Sleep(1);
     DecodeFrame(movie);
     // Past the last frame the movie would wrap to its start and restart the sound.
-    if (frame < kFrames) AdvanceFrame(movie);
+    if (frame < kClipFrames) AdvanceFrame(movie);
   }
   clock.Sleep(500);  // the last frame's sound and the device's own delay
   const uint32_t skips = movie->soundSkips;
@@ -93,7 +93,7 @@ std::vector<std::vector<float>> Decoded(const EngineTrack& sound) {
   settings.sixteenBit = sound.sixteenBit;
   EncodedAudioTrack track;
   EncodeAudioTrack(sound.samples.data(), sound.samples.size() / sound.channels, settings, 10, 1,
-                   kFrames, &track);
+                   kClipFrames, &track);
   const std::vector<uint8_t> pcm = DecodeTrackPcm(track, sound.rate, sound.channels, false);
   std::vector<std::vector<float>> channels(sound.channels);
   for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
@@ -193,7 +193,7 @@ TEST_P(DiskSound, TheDeviceHearsTheDecodedTracks) {
 #endif
   const Case& c = GetParam();
   EngineMovie spec;
-  spec.frames = kFrames;
+  spec.frames = kClipFrames;
   spec.tracks = Sounds(c);
   const TempFile movie(BuildEngineMovie(spec));
   // The process that plays, a fresh one on the SDL backend, writes where its parent says.
@@ -227,12 +227,12 @@ TEST_P(DiskSound, TheDeviceHearsTheDecodedTracks) {
       heard[ch].push_back(static_cast<int16_t>(lo | hi << 8) / 32768.0f);
     }
   }
-  ASSERT_GT(heard[0].size(), size_t{kDeviceRate} * kFrames / 10);
+  ASSERT_GT(heard[0].size(), size_t{kDeviceRate} * kClipFrames / 10);
 
   // Where each track's sound starts: near where the sound first gets loud.
   std::vector<std::vector<std::vector<float>>> decoded;
   for (const EngineTrack& sound : spec.tracks) decoded.push_back(Decoded(sound));
-  const size_t length = size_t{kDeviceRate} * kFrames / 10;
+  const size_t length = size_t{kDeviceRate} * kClipFrames / 10;
   std::vector<float> first = ToDeviceRate(decoded[0][0], spec.tracks[0].rate, 0, 0, length);
   const double guess =
       static_cast<double>(FirstLoud(heard[0])) - static_cast<double>(FirstLoud(first));

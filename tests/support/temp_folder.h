@@ -1,7 +1,9 @@
 // A folder of its own for a test's files, removed with everything in it when the test ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vexa::testing {
 
@@ -18,5 +20,8 @@ class TempFolder {
  private:
   std::string path_;
 };
+
+// The whole file, or nothing when it cannot be read.
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 }  // namespace vexa::testing

@@ -27,7 +27,9 @@ std::string ReadFile(const std::string& path) {
 
 // Runs a shell command line in which $VEXA is the tool.
 ProgramResult Shell(const std::string& script) {
-  return RunProgram("/bin/sh", {"-c", script}, {std::string("VEXA=") + VEXA_TOOL_PATH});
+  std::string tool = "VEXA=";
+  tool += VEXA_TOOL_PATH;
+  return RunProgram("/bin/sh", {"-c", script}, {tool});
 }
 
 std::string Quote(const std::string& text) {

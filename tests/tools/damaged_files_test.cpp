@@ -45,15 +45,6 @@ size_t SoundPacket(const std::vector<uint8_t>& bytes, uint32_t n) {
   return Parse(bytes).index.Offset(n) + 4;
 }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 class DamagedFiles : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return folder_.Path(name); }
@@ -122,7 +113,7 @@ TEST_F(DamagedFiles, AFileCutShortPlaysUpToTheCutAndSaysWhereItStopped) {
   const TempFile whole(good);
   const std::string clean = Path("clean.y4m");
   ASSERT_EQ(RunVexa({"decode", whole.path(), "--y4m", clean}).exitCode, 0);
-  const std::vector<uint8_t> cleanY4m = ReadAll(clean);
+  const std::vector<uint8_t> cleanY4m = ReadFileBytes(clean);
   const size_t frameBytes = 6 + 32 * 32 * 3 / 2;  // "FRAME\n" and the planes
 
   for (const uint32_t into : {0u, 7u}) {  // at a frame boundary, and inside the frame
@@ -139,13 +130,13 @@ TEST_F(DamagedFiles, AFileCutShortPlaysUpToTheCutAndSaysWhereItStopped) {
       EXPECT_EQ(r.exitCode, 3) << arguments.back();
       EXPECT_NE(r.err.find(stopped), std::string::npos) << r.err;
     }
-    EXPECT_EQ(ReadAll(Path("out.raw")).size(), 8u * 32 * 32 * 4);
+    EXPECT_EQ(ReadFileBytes(Path("out.raw")).size(), 8u * 32 * 32 * 4);
     const std::string y4m = Path("cut.y4m");
     const ProgramResult r = RunVexa({"decode", cut.path(), "--y4m", y4m});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find(stopped), std::string::npos) << r.err;
     // The eight whole frames, exactly as the whole file gives them.
-    const std::vector<uint8_t> cutY4m = ReadAll(y4m);
+    const std::vector<uint8_t> cutY4m = ReadFileBytes(y4m);
     const size_t eight = cleanY4m.size() - (kFrames - 8) * frameBytes;
     ASSERT_EQ(cutY4m.size(), eight);
     EXPECT_TRUE(std::equal(cutY4m.begin(), cutY4m.end(), cleanY4m.begin()));
@@ -157,7 +148,7 @@ TEST_F(DamagedFiles, DamagedSoundIsReportedAndKeptInStepAsSilence) {
   const TempFile whole(good);
   const std::string cleanPath = Path("clean.wav");
   ASSERT_EQ(RunVexa({"decode", whole.path(), "--wav", cleanPath}).exitCode, 0);
-  const std::vector<uint8_t> clean = ReadAll(cleanPath);
+  const std::vector<uint8_t> clean = ReadFileBytes(cleanPath);
   // Frame 4's packet: 1103 samples of 11025 Hz at 10 frames a second, 16-bit mono, the lead
   // ahead of its own time.
   const size_t spanStart = 44 + 2 * PacketSoundStart(3, 11025, kSoundLeadMs, 10, 1);
@@ -182,7 +173,7 @@ TEST_F(DamagedFiles, DamagedSoundIsReportedAndKeptInStepAsSilence) {
     const ProgramResult r = RunVexa({"decode", file.path(), "--wav", wav});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "vexa decode: frame 4 is damaged\n");
-    const std::vector<uint8_t> damaged = ReadAll(wav);
+    const std::vector<uint8_t> damaged = ReadFileBytes(wav);
     ASSERT_EQ(damaged.size(), clean.size());
     for (size_t i = spanStart; i < spanEnd; ++i) ASSERT_EQ(damaged[i], 0) << i;
     // After the span the decoder's crossfade differs for one block; the rest is as clean.

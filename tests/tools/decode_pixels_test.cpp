@@ -18,11 +18,6 @@
 namespace vexa::testing {
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Every frame converted in this process, buffers appended.
 std::vector<uint8_t> Expected(const std::vector<uint8_t>& image, uint32_t openFlags,
                               uint32_t copyFlags) {
@@ -66,7 +61,7 @@ TEST_F(DecodePixels, FramesAsThePlayerConvertsThem) {
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const ProgramResult r = RunVexa(arguments);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(ReadAll(out), Expected(image, c.openFlags, c.copyFlags)) << c.options[1];
+    EXPECT_EQ(ReadFileBytes(out), Expected(image, c.openFlags, c.copyFlags)) << c.options[1];
   }
 }
 
@@ -87,7 +82,7 @@ TEST_F(DecodePixels, AlphaFormatsTakeTheAlphaPlane) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<uint8_t> expected =
         Expected(image, MOVIE_ALPHA, static_cast<uint32_t>(std::stoul(code)));
-    EXPECT_EQ(ReadAll(out), expected) << code;
+    EXPECT_EQ(ReadFileBytes(out), expected) << code;
     EXPECT_NE(expected, Expected(image, 0, static_cast<uint32_t>(std::stoul(code)))) << code;
   }
 }
@@ -98,7 +93,7 @@ TEST_F(DecodePixels, PngFilesOfEachFrame) {
       {"decode", file.path(), "--pixels", "7", "--mode", "3", "--png", folder_ + "/f%03d.png"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const char* name : {"/f001.png", "/f002.png"}) {
-    const std::vector<uint8_t> png = ReadAll(folder_ + name);
+    const std::vector<uint8_t> png = ReadFileBytes(folder_ + name);
     ASSERT_GE(png.size(), 24u) << name;
     EXPECT_EQ(png[1], 'P');
     EXPECT_EQ(png[19], 80);  // width 40 doubled

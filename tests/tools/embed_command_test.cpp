@@ -14,12 +14,8 @@
 namespace vexa {
 namespace {
 
+using testing::ReadFileBytes;
 using testing::RunVexa;
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class EmbedTest : public ::testing::Test {
  protected:
@@ -48,7 +44,7 @@ TEST_F(EmbedTest, TheCopyCarriesTheVideoAndItsLine) {
   const auto result = RunVexa({"embed", VEXAPLAY_PATH, folder_.Path("clip.vxa"), "-o", copy, "/L2",
                                "/s/q"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  const std::vector<uint8_t> player = ReadAll(VEXAPLAY_PATH), made = ReadAll(copy);
+  const std::vector<uint8_t> player = ReadFileBytes(VEXAPLAY_PATH), made = ReadFileBytes(copy);
   const size_t offset = (player.size() + 4095) / 4096 * 4096;
   ASSERT_EQ(made.size(), offset + video_.size());
   EXPECT_TRUE(std::equal(video_.begin(), video_.end(), made.begin() + static_cast<long>(offset)));
@@ -96,7 +92,7 @@ TEST_F(EmbedTest, RefusesWhatCannotBeMade) {
     EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
-  EXPECT_EQ(ReadAll(clip), video_);
+  EXPECT_EQ(ReadFileBytes(clip), video_);
   EXPECT_FALSE(std::ifstream(copy).good());
 }
 
