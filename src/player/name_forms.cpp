@@ -1,5 +1,8 @@
 #include "player/name_forms.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "player/argv.h"
 
 namespace vexa {
@@ -33,7 +36,16 @@ MovieSource ResolveName(const std::string& name) {
     return {MovieSource::Kind::kInsideFile, PathFromName(name.substr(0, bar)),
             LeadingDecimal(name.substr(bar + 1))};
   }
-  return {MovieSource::Kind::kFile, PathFromName(HasExtension(name) ? name : name + ".vxa"), 0};
+  std::string path = PathFromName(name);
+  // A file that a desktop recognised by its content may have no extension: it is opened as it
+  // is named when only it exists, without ".vxa".
+  if (!HasExtension(name)) {
+    std::error_code error;
+    const bool onlyBare = !std::filesystem::exists(path + ".vxa", error) &&
+                          std::filesystem::is_regular_file(path, error);
+    if (!onlyBare) path += ".vxa";
+  }
+  return {MovieSource::Kind::kFile, path, 0};
 }
 
 }  // namespace vexa

@@ -13,7 +13,8 @@ struct MovieSource {
   uint64_t offset = 0;  // where the video starts in it
 };
 
-// A plain name without an extension (no "." after its last ":" or "\") gets ".vxa".
+// A plain name without an extension (no "." after its last ":" or "\") gets ".vxa", unless no
+// such file exists and the name as given is a file.
 MovieSource ResolveName(const std::string& name);
 
 }  // namespace vexa

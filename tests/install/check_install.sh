@@ -77,7 +77,7 @@ options=$("$prefix/bin/vexa" options -- -- "/a/b.vxa")
 export XDG_DATA_HOME=$share XDG_DATA_DIRS=$share:/usr/share
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
 cp "$share/vexaplay/demo.vxa" "$work/clip.vxa"
-cp "$share/vexaplay/demo.vxa" "$work/clip"
+cp "$share/vexaplay/demo.vxa" "$work/film"
 printf 'VXAj and more bytes than a header holds, so that only the revision letter differs' \
   >"$work/other"
 : >"$work/EMPTY.VXA"
@@ -91,7 +91,10 @@ check_type() {  # FILE EXPECTED: EXPECTED is a type, or !TYPE for any other
   fi
 }
 check_type "$work/clip.vxa" video/x-vexa
-check_type "$work/clip" video/x-vexa
+check_type "$work/film" video/x-vexa
+# The player opens such a file as it is named, without looking for film.vxa.
+options=$("$prefix/bin/vexa" options -- -- "$work/film")
+[[ $options == *"\"opens\": [\"$work/film\"]"* ]] || fail "the player opens the bare name as: $options"
 check_type "$work/EMPTY.VXA" video/x-vexa
 check_type "$work/other" '!video/x-vexa'
 [ "$(xdg-mime query default video/x-vexa)" = vexaplay.desktop ] ||
@@ -126,7 +129,7 @@ cmake -DVEXA_MANIFEST="$manifest" -P "$source/cmake/uninstall.cmake" >"$work/uni
   cat "$work/uninstall.log" >&2; fail "the uninstall failed"; }
 left=$(cd "$prefix" && find . -type f ! -path './share/mime/*' ! -name mimeinfo.cache)
 [ -z "$left" ] || fail "the uninstall left: $left"
-check_type "$work/clip" '!video/x-vexa'
+check_type "$work/film" '!video/x-vexa'
 [ -z "$(xdg-mime query default video/x-vexa)" ] || fail "the desktop still offers the player"
 
 # A staged install: the files under DESTDIR, the entry naming the final place, no databases.

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "display/buffer_flags.h"
 #include "format/movie_flags.h"
 #include "player/name_forms.h"
 #include "player/startup.h"
+#include "support/temp_folder.h"
 
 namespace vexa {
 namespace {
@@ -246,6 +251,26 @@ TEST(NameForms, ExtensionAndEmbeddedForms) {
     EXPECT_EQ(source.kind, c.kind) << c.name;
     EXPECT_EQ(source.path, c.path) << c.name;
     EXPECT_EQ(source.offset, c.offset) << c.name;
+  }
+}
+
+// A name without an extension opens as it stands only when no such file with ".vxa" exists and
+// the name itself is a file (one a desktop recognised by its content).
+TEST(NameForms, ExtensionlessFileOpensAsNamed) {
+  const testing::TempFolder folder;
+  for (const char* file : {"bare", "both", "both.vxa"}) std::ofstream(folder.Path(file)) << "VXAi";
+  std::filesystem::create_directory(folder.Path("folder"));
+  const struct {
+    const char* name;
+    const char* opens;
+  } cases[] = {{"bare", "bare"}, {"both", "both.vxa"}, {"missing", "missing.vxa"},
+               {"folder", "folder.vxa"}};
+  for (const auto& c : cases) {
+    std::string name = folder.Path(c.name);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    const MovieSource source = ResolveName(name);
+    EXPECT_EQ(source.kind, MovieSource::Kind::kFile) << c.name;
+    EXPECT_EQ(source.path, folder.Path(c.opens)) << c.name;
   }
 }
 
