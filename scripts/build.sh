@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds one configuration into build/NAME: release (default), asan, tsan, fuzz or bench; with
-# targets after the name, only those.
+# Builds one configuration into build/NAME: release (default), asan, tsan, fuzz, bench or windows
+# (the player for 64-bit Windows, cross-built with mingw-w64); with targets after the name, only
+# those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:-release}
@@ -15,6 +16,11 @@ case "$name" in
   tsan) flags=("${checked[@]}" -DVEXA_TSAN=ON) ;;
   fuzz) flags=("${checked[@]}" -DVEXA_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   bench) flags=(-DCMAKE_BUILD_TYPE=Release -DVEXA_BENCH=ON -DVEXA_TESTS=OFF) ;;
+  windows)
+    # The build-time generator of the closing clip runs here, so it comes from the native build.
+    "$0" release make_closing_clip
+    flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
+           -DVEXA_HOST_MAKE_CLOSING_CLIP="$PWD/build/release/src/make_closing_clip") ;;
   *) echo "build.sh: unknown configuration '$name'" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$name" -G Ninja "${flags[@]}" >/dev/null

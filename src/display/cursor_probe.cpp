@@ -55,6 +55,7 @@ int ProbeCursorType(DirectDrawSurface* primary, CursorHandle cursorShape) {
   params.frame = WindowFrame::kNone;
   params.topmost = true;
   params.visible = true;
+  params.className = kProbeClass;
   std::unique_ptr<Window> probe = platform.windows->CreateWindow(params);
   // Pixels are read through the probe window at the cursor, or through the screen without it.
   Window* window = probe.get();

@@ -1,6 +1,5 @@
 #include "input/file_reader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "format/movie_flags.h"
+#include "platform/file_open.h"
 #include "platform/milliseconds.h"
 #include "platform/platform.h"
 
@@ -253,14 +253,13 @@ int OpenFileReader(InputService* service, const void* source, uint32_t flags) {
     service->borrowed = 1;
     service->baseOffset = static_cast<uint32_t>(position);
   } else {
-    const int handle = ::open(static_cast<const char*>(source), O_RDONLY | O_CLOEXEC);
+    const int handle = platform::OpenFileForReading(static_cast<const char*>(source));
     if (handle < 0) return 0;
     struct stat status;
     if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
       ::close(handle);
       return 0;
     }
-    ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
     service->handle = handle;
   }
   service->readDirect = ReadDirect;

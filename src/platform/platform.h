@@ -1,6 +1,6 @@
 // The platform seam: every service the engine and the player take from the operating system.
-// The backend is chosen once per process by VEXA_PLATFORM: "sdl" (the default, the real one)
-// or "sim" (deterministic and driven by tests).
+// The backend is chosen once per process by VEXA_PLATFORM: the real one (the default: "sdl", or
+// "win32" on Windows) or, except on Windows, "sim" (deterministic and driven by tests).
 #pragma once
 
 #include "platform/clock.h"

@@ -19,6 +19,8 @@ struct WindowParams {
   bool topmost = false;
   bool visible = false;
   const char* title = "";
+  // The window class's name, where the backend's windows carry one (null: the backend's own).
+  const char* className = nullptr;
   // A window of another program, by its handle (an X window id on X11), that owns this one: it
   // stays in front of it. 0 for none; a handle that names no window makes creation fail.
   uintptr_t owner = 0;

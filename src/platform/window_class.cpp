@@ -73,7 +73,9 @@ void UnregisterWindowClass(const char* name) {
 Window* CreateWindowOfClass(const char* className, const WindowParams& params) {
   const ClassRecord* windowClass = FindClass(className);
   if (windowClass == nullptr) return nullptr;
-  std::unique_ptr<Window> window = GetPlatform().windows->CreateWindow(params);
+  WindowParams ofClass = params;
+  ofClass.className = windowClass->name.c_str();
+  std::unique_ptr<Window> window = GetPlatform().windows->CreateWindow(ofClass);
   if (window == nullptr) return nullptr;
   Window* made = window.get();
   Windows().push_back(std::make_unique<WindowRecord>(WindowRecord{std::move(window), windowClass}));

@@ -1,6 +1,5 @@
 #include "player/player.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "engine/movie_open.h"
 #include "engine/open_settings.h"
 #include "engine/statistics.h"
+#include "platform/file_open.h"
 #include "platform/message_loop.h"
 #include "platform/milliseconds.h"
 #include "platform/platform.h"
@@ -190,7 +190,7 @@ bool Player::OpenSource(const std::string& name) {
   } else {
     const std::string path =
         source.kind == MovieSource::Kind::kSelf ? platform::ProgramFileName() : source.path;
-    fileHandle_ = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fileHandle_ = path.empty() ? -1 : platform::OpenFileForReading(path.c_str());
     if (fileHandle_ < 0 ||
         lseek(fileHandle_, static_cast<off_t>(source.offset), SEEK_SET) < 0) {
       CloseSource();
