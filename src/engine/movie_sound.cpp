@@ -215,6 +215,16 @@ void PauseSoundTracks(Movie* movie, uint32_t paused) {
   }
 }
 
+void SetSoundVolume(Movie* movie, uint32_t volume) {
+  SoundLock lock(movie);
+  for (uint32_t j = 0; j < movie->playedTrackCount; ++j) {
+    SoundTrack* track = &movie->soundTracks[j];
+    if (track->SetVolume == nullptr) continue;
+    lock.Take();
+    track->SetVolume(track, volume);
+  }
+}
+
 void CloseSoundTracks(Movie* movie) {
   for (uint32_t j = 0; j < movie->playedTrackCount; ++j) {
     SoundTrack* track = &movie->soundTracks[j];

@@ -33,6 +33,8 @@ void RestartSoundFromTheStart(Movie* movie);
 void CheckSoundUnderrun(Movie* movie);
 // Calls every played track's Pause under the sound lock.
 void PauseSoundTracks(Movie* movie, uint32_t paused);
+// Calls every played track's SetVolume under the sound lock, in the driver's own scale.
+void SetSoundVolume(Movie* movie, uint32_t volume);
 // Closes every played track's driver, decoder and ring; for a movie no thread serves any more.
 void CloseSoundTracks(Movie* movie);
 

@@ -25,9 +25,11 @@
 #include "player/maker_site.h"
 #include "player/name_forms.h"
 #include "player/output_size.h"
+#include "player/overlay.h"
 #include "player/statistics_line.h"
 #include "player/summary_report.h"
 #include "player/update_check.h"
+#include "player/volume_control.h"
 #include "sound/direct_sound_driver.h"
 #include "sound/driver_choice.h"
 #include "sound/wave_out_driver.h"
@@ -45,7 +47,8 @@ constexpr platform::ColourRef kYellow = 0x00FFFF, kBlack = 0;
 
 class Player {
  public:
-  explicit Player(const Startup& startup) : options_(startup.options), names_(startup.names) {
+  explicit Player(const Startup& startup)
+      : options_(startup.options), names_(startup.names), volume_(options_.useWaveOut) {
     listMode_ = startup.listMode;
   }
   int Run();
@@ -64,6 +67,7 @@ class Player {
   void DrawStatistics();
   void PaintBlack();
   void OnKey(uintptr_t key);
+  void OnKeyDown(uintptr_t key);
   int ExitSequence();
   // Shows a fatal error without owner window, destroys the window and ends with exit code 1.
   void Fail(const char* text);
@@ -97,6 +101,8 @@ class Player {
   platform::Rect statsBand_;
   PlaybackSummary summary_ = {};
   bool failed_ = false;
+  VolumeControl volume_;
+  Overlay overlay_;
 };
 
 Player* thePlayer = nullptr;
@@ -116,6 +122,7 @@ int Player::Run() {
   paintSuppressed_ = true;
   if (!CreatePlayerWindow()) return 1;
   SelectSoundDriver(options_.useWaveOut ? WaveOutProvider : DirectSoundProvider, nullptr);
+  volume_.Load();
   if (options_.hasModeRequest) {
     RequestDisplayMode(options_.modeRequest.width, options_.modeRequest.height,
                        static_cast<uint32_t>(options_.modeRequest.depth));
@@ -223,6 +230,7 @@ bool Player::StartVideo() {
     failed_ = true;
     return false;
   }
+  volume_.Apply(movie_);
 
   uint32_t widthClass = 0, heightClass = 0;
   outputWidth_ = OutputSize(options_.widthNumerator, options_.widthDenominator, movie_->width,
@@ -350,6 +358,7 @@ void Player::StartClosing() {
     return;
   }
   PaintBlack();
+  volume_.Apply(clip);
   loopsLeft_ = ~0u;
   closingDeadline_ = ReadMilliseconds() + kClosingClipMilliseconds;
   options_.showStatistics = false;
@@ -408,6 +417,7 @@ void Player::IdleStep() {
   } else if (movie_ != nullptr) {
     ++sleepCredit_;
   }
+  if (!windowDestroyed_) overlay_.Update(movie_, buffer_, false);
   Sleep();
   if (closingPhase_ && !windowDestroyed_ &&
       (static_cast<int32_t>(ReadMilliseconds() - closingDeadline_) > 0 || movie_ == nullptr ||
@@ -428,6 +438,7 @@ void Player::PlayFrame() {
   }
   const int count = ComputeChangedRects(movie_, buffer_->flags);
   PresentDisplayBuffer(buffer_, movie_->changedRects, count);
+  overlay_.Update(movie_, buffer_, true);
   if (movie_->currentFrame == movie_->frameCount) {
     if (--loopsLeft_ == 0) {
       endOfVideo_ = true;
@@ -489,6 +500,33 @@ void Player::OnKey(uintptr_t key) {
       if (!closingPhase_) FillSummary(movie_, &summary_);
       PauseMovie(movie_, 0);
       break;
+    case 'i':
+    case 'I':
+      overlay_.ToggleInformation();
+      break;
+    case '?':
+      overlay_.ToggleHelp();
+      break;
+    case 'm':
+    case 'M':
+      overlay_.ShowNotice(volume_.ToggleMute(movie_));
+      break;
+    default:
+      break;
+  }
+}
+
+void Player::OnKeyDown(uintptr_t key) {
+  switch (key) {
+    case platform::kVkUp:
+      overlay_.ShowNotice(volume_.Up(movie_));
+      break;
+    case platform::kVkDown:
+      overlay_.ShowNotice(volume_.Down(movie_));
+      break;
+    case platform::kVkF1:
+      overlay_.ToggleHelp();
+      break;
     default:
       break;
   }
@@ -512,6 +550,7 @@ intptr_t Player::Procedure(Window* window, uint32_t message, uintptr_t wParam, i
       if (!paintSuppressed_) PaintBlack();
       fullCopyRequest_ = kFullCopy;
       if (buffer_ != nullptr) PresentDisplayBuffer(buffer_, nullptr, 1);
+      overlay_.Update(movie_, buffer_, true);
       platform::EndPaint(window);
       return 0;
     case platform::kWmEraseBackground:
@@ -532,6 +571,9 @@ intptr_t Player::Procedure(Window* window, uint32_t message, uintptr_t wParam, i
     case platform::kWmChar:
       if (movie_ != nullptr) OnKey(wParam);
       return 1;
+    case platform::kWmKeyDown:
+      if (movie_ != nullptr) OnKeyDown(wParam);
+      break;
     case platform::kWmLButtonUp:
       if (closingPhase_) {
         platform::GetPlatform().shell->ShellExecute("open", HomePageLink().c_str(),

@@ -155,6 +155,7 @@ uint32_t Commit(SoundTrack* track, uint32_t bytes) {
 uint32_t SetVolume(SoundTrack* track, uint32_t volume) {
   WaveOutTrack& s = *WaveOutState(track);
   s.volume = static_cast<uint32_t>((uint64_t{std::min(volume, 0xFFFFu)} + 1) * 0x7FFF / 0x10000);
+  s.levelsSet = 1;
   ApplyLevels(s);
   return 1;
 }
@@ -162,6 +163,7 @@ uint32_t SetVolume(SoundTrack* track, uint32_t volume) {
 uint32_t SetPan(SoundTrack* track, uint32_t pan) {
   WaveOutTrack& s = *WaveOutState(track);
   s.pan = std::min(pan, 0x10000u);
+  s.levelsSet = 1;
   ApplyLevels(s);
   return 1;
 }
@@ -181,7 +183,11 @@ uint32_t Pause(SoundTrack* track, uint32_t paused) {
 uint32_t SetOn(SoundTrack* track, uint32_t on) {
   WaveOutTrack& s = *WaveOutState(track);
   if (on && !track->deviceOn) {
-    if (OpenDevice(s)) track->deviceOn = 1;
+    if (OpenDevice(s)) {
+      track->deviceOn = 1;
+      // A new device starts at its own level; the one asked for earlier still holds.
+      if (s.levelsSet) ApplyLevels(s);
+    }
   } else if (!on && track->deviceOn) {
     CloseDevice(s);
     track->deviceOn = 0;

@@ -14,8 +14,9 @@ inline constexpr uint32_t kWaveOutBuffers = 16;
 // The driver's part of a track.
 struct WaveOutTrack {
   uint32_t sampleRate, bitsPerSample, channelCount;
-  uint32_t volume;  // 0..0x7FFF
-  uint32_t pan;     // 0..0x10000
+  uint32_t volume;     // 0..0x7FFF
+  uint32_t pan;        // 0..0x10000
+  uint32_t levelsSet;  // volume or pan was set: a device opened again gets them too
   uint32_t started;
   uint32_t paused;
   int32_t fillIndex;   // the buffer Ready chose, -1 for none

@@ -3,19 +3,27 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "display/display_state.h"
 #include "platform/message_loop.h"
 #include "platform/milliseconds.h"
 #include "platform/profile.h"
 #include "platform/sim/sim_backend.h"
+#include "platform/sim/sim_sound.h"
 #include "platform/sim/sim_window.h"
 #include "platform/window_class.h"
 #include "player/maker_site.h"
+#include "player/overlay.h"
 #include "player/statistics_line.h"
+#include "player/text_block.h"
+#include "player/volume_control.h"
 #include "support/engine_movies.h"
 #include "support/temp_folder.h"
 
@@ -337,5 +345,190 @@ TEST_F(PlayerTest, AClickOnTheClosingClipOpensTheHomePage) {
   EXPECT_EQ(calls[0].file, HomePageLink());
 }
 
+// The screen's pixel values over a rectangle of the player's client area, row by row.
+std::vector<uint32_t> ClientPixels(const platform::Rect& r) {
+  platform::Window* windows[4];
+  const int count = platform::LiveWindows(windows, 4);
+  platform::Window* window = windows[count - 1];  // the player's, made after the probe's
+  const platform::Point origin = window->ClientOrigin();
+  const platform::PixelBuffer& screen = *platform::sim::Display().Screen();
+  std::vector<uint32_t> pixels;
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    for (int32_t x = r.left; x < r.right; ++x) {
+      pixels.push_back(screen.Read(origin.x + x, origin.y + y));
+    }
+  }
+  return pixels;
+}
+
+// What the overlay shows for lines: our renderer's box in the screen's pixel values.
+std::vector<uint32_t> BlockPixels(const std::vector<std::string>& lines) {
+  const platform::PixelBuffer& screen = *platform::sim::Display().Screen();
+  const int32_t bytes = screen.bytes_per_pixel();
+  const TextBlockSize size = MeasureTextBlock(lines);
+  std::vector<uint8_t> image(static_cast<size_t>(size.width) * size.height * bytes);
+  DrawTextBlock(lines, image.data(), size.width * bytes, bytes,
+                platform::EncodeColour(screen.layout(), kOverlayInk),
+                platform::EncodeColour(screen.layout(), kOverlayPaper));
+  std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height);
+  for (size_t i = 0; i < pixels.size(); ++i) std::memcpy(&pixels[i], &image[i * bytes], bytes);
+  return pixels;
+}
+
+platform::Rect BlockAt(const std::vector<std::string>& lines, int32_t x, int32_t y) {
+  const TextBlockSize size = MeasureTextBlock(lines);
+  return {x, y, x + size.width, y + size.height};
+}
+
+bool Uniform(const std::vector<uint32_t>& pixels) {
+  return std::all_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p == pixels[0]; });
+}
+
+TEST_F(PlayerTest, TheKeyListShowsOverThePictureUntilAskedAgain) {
+  const std::vector<std::string>& help = HelpLines();
+  const TextBlockSize size = MeasureTextBlock(help);
+  const platform::Rect place =
+      BlockAt(help, std::max(8, (320 - size.width) / 2), std::max(8, (240 - size.height) / 2));
+  std::vector<uint32_t> shown, hidden, again;
+  Key(100, '?');
+  Probe(400, [&] { shown = ClientPixels(place); });  // the picture changes beneath it
+  At(600, platform::kWmKeyDown, platform::kVkF1);
+  Probe(800, [&] { hidden = ClientPixels(place); });
+  At(1000, platform::kWmKeyDown, platform::kVkF1);
+  Probe(1200, [&] { again = ClientPixels(place); });
+  EXPECT_EQ(Play({File({.width = 320, .height = 240, .frames = 15})}), 0);
+  EXPECT_EQ(shown, BlockPixels(help));
+  EXPECT_EQ(again, BlockPixels(help));
+  EXPECT_TRUE(Uniform(hidden));  // each frame is one flat colour
+}
+
+TEST_F(PlayerTest, ANoticeShowsForTwoSecondsInEveryBlittingStyle) {
+  const std::vector<std::string> notice = {"Volume 95%"};
+  const platform::Rect place = BlockAt(notice, 8, 8);
+  const struct {
+    const char* style;
+    const char* name;
+  } cases[] = {
+      {"/B2", "DIB Section"},
+      {"/B1", "DirectDraw primary surface"},
+      {"/B3", "DirectDraw YV12 overlay"},
+      {"/B10", "DirectDraw RGB off-screen system surface"},
+  };
+  for (const auto& [style, name] : cases) {
+    SetUp();
+    platform::WriteProfileString(kProfileSection, kVolumeKey, nullptr);  // each run from 100 %
+    ResetDisplayState();
+    platform::DirectDrawMachine& machine = platform::sim::Display().direct_draw().machine();
+    machine.library_present = machine.overlays = machine.yuv_offscreen = true;
+    std::vector<uint32_t> before, during, after;
+    Key(100, ' ');  // paused: the notice comes and goes without a frame presented
+    Probe(150, [&] { before = ClientPixels(place); });
+    At(200, platform::kWmKeyDown, platform::kVkDown);
+    Probe(500, [&] { during = ClientPixels(place); });
+    Probe(200 + kNoticeMilliseconds + 100, [&] { after = ClientPixels(place); });
+    Key(2400, ' ');
+    EXPECT_EQ(Play({File({.width = 160, .height = 64, .frames = 5}), style, "/S"}), 0) << style;
+    EXPECT_EQ(during, BlockPixels(notice)) << style;
+    EXPECT_EQ(after, before) << style;
+    EXPECT_TRUE(Uniform(before)) << style;
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes().back().text.find(std::string("Blitting style: ") + name), std::string::npos);
+  }
+  ResetDisplayState();
+  platform::sim::Display().Reset();
+}
+
+TEST_F(PlayerTest, InformationShowsTheFrameAndItsTime) {
+  // The first two lines of the box at the bottom left: frame 1 or 2 was on screen at the pause.
+  int shownFrame = 0;
+  bool hidden = false;
+  const auto findFrame = [&] {
+    const platform::PixelBuffer& screen = *platform::sim::Display().Screen();
+    const uint32_t paper = platform::EncodeColour(screen.layout(), kOverlayPaper);
+    int32_t top = 240 - 8 - 1;
+    while (top > 0 && ClientPixels({8, top - 1, 9, top})[0] == paper) --top;
+    for (uint32_t n = 1; n <= 20; ++n) {
+      char time[32];
+      std::snprintf(time, sizeof(time), "Time 0:00.%02u of 0:02.00", (n - 1) * 10);
+      const std::vector<std::string> frame = {"Frame " + std::to_string(n) + " of 20"};
+      std::vector<uint32_t> want = BlockPixels(frame), timeRows = BlockPixels({time});
+      const int32_t width = MeasureTextBlock(frame).width, rows = kTextBlockPadding + 13;
+      want.resize(static_cast<size_t>(width) * rows);
+      const int32_t timeWidth = MeasureTextBlock({time}).width;
+      std::vector<uint32_t> wantTime(timeRows.begin() + timeWidth * kTextBlockPadding,
+                                     timeRows.begin() + timeWidth * rows);
+      if (ClientPixels({8, top, 8 + width, top + rows}) == want &&
+          ClientPixels({8, top + rows, 8 + timeWidth, top + rows + 13}) == wantTime) {
+        shownFrame = static_cast<int>(n);
+      }
+    }
+  };
+  Key(100, ' ');
+  Key(150, 'I');
+  Probe(300, findFrame);
+  Key(400, 'i');
+  Probe(500, [&] { hidden = Uniform(ClientPixels({0, 120, 320, 240})); });
+  Key(600, ' ');
+  EXPECT_EQ(Play({File({.width = 320, .height = 240, .frames = 20})}), 0);
+  EXPECT_GE(shownFrame, 1);
+  EXPECT_LE(shownFrame, 2);
+  EXPECT_TRUE(hidden);
+}
+
+// The DirectSound buffer's volume (hundredths of a decibel) while a movie plays.
+int32_t SecondaryVolume() {
+  platform::sim::SimSound& sound = platform::sim::Sound();
+  std::lock_guard lock(sound.mutex());
+  for (uint32_t i = 0; i < platform::sim::SimSound::kBuffers; ++i) {
+    if (sound.buffer(i).used && !sound.buffer(i).primary) return sound.buffer(i).volume;
+  }
+  return 1;
+}
+
+TEST_F(PlayerTest, VolumeKeysReachTheDriverAndTheLevelIsRememberedButNotTheMute) {
+  std::vector<int32_t> volumes;
+  const auto sample = [&] { volumes.push_back(SecondaryVolume()); };
+  Probe(50, sample);
+  At(100, platform::kWmKeyDown, platform::kVkDown);
+  At(150, platform::kWmKeyDown, platform::kVkDown);
+  Probe(300, sample);
+  Key(400, 'm');
+  Probe(500, sample);
+  Key(600, 'M');
+  Probe(700, sample);
+  At(800, platform::kWmKeyDown, platform::kVkUp);
+  Probe(900, sample);
+  Key(950, 'm');
+  const std::string clip = File({.frames = 12, .sound = true});
+  EXPECT_EQ(Play({clip}), 0);
+  // 100 %, 90 %, muted, 90 %, 95 % in the driver's decibel steps.
+  EXPECT_EQ(volumes, (std::vector<int32_t>{0, -94, -10000, -94, -49}));
+  char stored[16];
+  platform::GetProfileString(kProfileSection, kVolumeKey, "", stored, sizeof(stored));
+  EXPECT_STREQ(stored, "95");
+
+  SetUp();
+  volumes.clear();
+  Probe(300, sample);
+  EXPECT_EQ(Play({clip}), 0);
+  EXPECT_EQ(volumes, (std::vector<int32_t>{-49}));  // 95 % again, and not muted
+}
+
+TEST_F(PlayerTest, TheWaveOutLevelHoldsAcrossARestartedLoop) {
+  std::vector<uint32_t> levels;
+  const auto sample = [&] {
+    platform::sim::SimSound& sound = platform::sim::Sound();
+    std::lock_guard lock(sound.mutex());
+    for (uint32_t i = 0; i < platform::sim::SimSound::kDevices; ++i) {
+      if (sound.device(i).open) levels.push_back(sound.device(i).volume);
+    }
+  };
+  At(100, platform::kWmKeyDown, platform::kVkDown);
+  Probe(300, sample);
+  Probe(1500, sample);  // the sound was switched off and on again for the second pass
+  EXPECT_EQ(Play({File({.frames = 10, .sound = true}), "/Z", "/L2"}), 0);
+  // 95 % of waveOut's range, which the driver keeps within the device's lower half.
+  EXPECT_EQ(levels, (std::vector<uint32_t>{0x79997999, 0x79997999}));
+}
 }  // namespace
 }  // namespace vexa

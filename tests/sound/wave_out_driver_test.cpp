@@ -182,6 +182,13 @@ TEST_F(WaveOutDriver, PauseHoldsTheDeviceAndSetOnClosesAndReopensIt) {
   EXPECT_EQ(platform::sim::Sound().OpenDevices(), 1u);
   EXPECT_EQ(State().started, 0u);
   EXPECT_EQ(State().lastQueued, -1);
+  EXPECT_EQ(Device().volume, 0xFFFFFFFFu);  // no level was asked for: the device keeps its own
+
+  // A level asked for holds on the device opened again.
+  track_.SetVolume(&track_, 0x8000);
+  EXPECT_EQ(track_.SetOn(&track_, 0), 0u);
+  EXPECT_EQ(track_.SetOn(&track_, 1), 1u);
+  EXPECT_EQ(Device().volume, 0x3FFF3FFFu);
 }
 
 TEST_F(WaveOutDriver, ARefusedFormatFailsTheOpenAndKeepsNothing) {

@@ -1,0 +1,222 @@
+#include "player/overlay.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/memory.h"
+#include "convert/copy_flags.h"
+#include "display/presentation.h"
+#include "engine/copy_frame.h"
+#include "engine/statistics.h"
+#include "platform/bitmap_font.h"
+#include "platform/milliseconds.h"
+#include "platform/platform.h"
+#include "player/statistics_line.h"
+#include "player/text_block.h"
+
+namespace vexa {
+
+namespace {
+
+using platform::DeviceContext;
+using platform::Gdi;
+using platform::Rect;
+
+// Distance from the picture's edges.
+constexpr int32_t kMargin = 8;
+
+bool Contains(const Rect& outer, const Rect& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// "m:ss.cc" for milliseconds.
+std::string Clock(uint64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%u:%02u.%02u", static_cast<unsigned>(ms / 60000),
+                static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms / 10 % 100));
+  return text;
+}
+
+// The picture's place on the window's client area.
+Rect PictureRect(const DisplayBuffer& buffer) {
+  return Rect{buffer.frameClientX, buffer.frameClientY,
+              buffer.frameClientX + static_cast<int32_t>(buffer.presentWidth),
+              buffer.frameClientY + static_cast<int32_t>(buffer.presentHeight)};
+}
+
+// Puts the picture back on the window: presented again from the buffer, or, where the buffer is
+// the screen itself, the frame copied into it again.
+void RestorePicture(Movie* movie, DisplayBuffer* buffer) {
+  if (!buffer->isPrimary) {
+    PresentDisplayBuffer(buffer, nullptr, 1);
+    return;
+  }
+  if (movie->lastDecodedFrame == 0 || !LockDisplayBuffer(buffer)) return;
+  CopyFrameToBuffer(movie, buffer->destination, buffer->pitch, buffer->frameHeight, 0, 0,
+                    buffer->flags | kCopyWholeFrame | kCopyNeverSkip);
+  UnlockDisplayBuffer(buffer);
+}
+
+// Draws a block at its place: rendered into a DIB section of the display's depth and copied to
+// the window, or on a palette display, which has no such DIB here, pixel by pixel.
+void DrawBlock(platform::Window* window, const std::vector<std::string>& lines, const Rect& place,
+               const Rect& clip) {
+  Gdi& gdi = *platform::GetPlatform().gdi;
+  DeviceContext* dc = gdi.GetDC(window);
+  if (dc == nullptr) return;
+  const int bits = gdi.GetDeviceCaps(dc, platform::BITSPIXEL);
+  gdi.ReleaseDC(window, dc);
+  const Rect shown = Intersect(place, clip);
+  if (shown.Empty()) return;
+  DibObjects dib{};
+  if (bits > 8 &&
+      CreateDib(window, static_cast<uint32_t>(place.Width()), static_cast<uint32_t>(place.Height()),
+                static_cast<uint32_t>(bits / 8), &dib)) {
+    platform::PixelLayout layout = platform::RgbLayout(static_cast<uint32_t>(bits));
+    if (dib.info->header.compression == platform::BI_BITFIELDS) {
+      layout.red = dib.info->colours[0];
+      layout.green = dib.info->colours[1];
+      layout.blue = dib.info->colours[2];
+    }
+    DrawTextBlock(lines, dib.bits, dib.pitch, bits / 8, platform::EncodeColour(layout, kOverlayInk),
+                  platform::EncodeColour(layout, kOverlayPaper));
+    dc = gdi.GetDC(window);
+    if (dc != nullptr) {
+      gdi.StretchBlt(dc, shown.left, shown.top, shown.Width(), shown.Height(), dib.memoryDc,
+                     shown.left - place.left, shown.top - place.top, shown.Width(), shown.Height(),
+                     platform::SRCCOPY);
+      gdi.ReleaseDC(window, dc);
+    }
+    gdi.SelectBitmap(dib.memoryDc, dib.replaced);
+    gdi.DeleteBitmap(dib.bitmap);
+    gdi.DeleteDC(dib.memoryDc);
+    MemFree(dib.info);
+    return;
+  }
+  // One byte a pixel: 1 for ink, 0 for paper.
+  const int32_t pitch = place.Width();
+  std::vector<uint8_t> mask(static_cast<size_t>(pitch) * place.Height());
+  DrawTextBlock(lines, mask.data(), pitch, 1, 1, 0);
+  dc = gdi.GetDC(window);
+  if (dc == nullptr) return;
+  gdi.PatBlt(dc, shown.left, shown.top, shown.Width(), shown.Height(), platform::BLACKNESS);
+  for (int32_t y = shown.top; y < shown.bottom; ++y) {
+    for (int32_t x = shown.left; x < shown.right; ++x) {
+      if (mask[static_cast<size_t>(y - place.top) * pitch + (x - place.left)]) {
+        gdi.SetPixel(dc, x, y, kOverlayInk);
+      }
+    }
+  }
+  gdi.ReleaseDC(window, dc);
+}
+
+}  // namespace
+
+std::vector<std::string> InformationLines(Movie* movie, size_t width) {
+  std::vector<std::string> lines;
+  const uint32_t frame = movie->lastDecodedFrame;
+  lines.push_back("Frame " + std::to_string(frame) + " of " + std::to_string(movie->frameCount));
+  if (movie->rateNumerator != 0 && movie->rateDenominator != 0) {
+    const auto ms = [movie](uint32_t frames) {
+      return uint64_t{frames} * movie->rateDenominator * 1000 / movie->rateNumerator;
+    };
+    lines.push_back("Time " + Clock(ms(frame > 0 ? frame - 1 : 0)) + " of " +
+                    Clock(ms(movie->frameCount)));
+  }
+  RunningStats stats{};
+  GetRunningStats(movie, &stats, 0);
+  for (std::string& piece : WrapLine(StatisticsLine(stats), width)) {
+    lines.push_back(std::move(piece));
+  }
+  return lines;
+}
+
+const std::vector<std::string>& HelpLines() {
+  static const std::vector<std::string> lines = {
+      "Keys",
+      "Left / Right      5 seconds back / ahead",
+      "Page Up / Down    30 seconds back / ahead",
+      "Home              back to the start",
+      ",                 one frame back",
+      "Enter             one frame ahead",
+      "Space             pause / play",
+      ".                 next video",
+      "Esc               quit",
+      "F                 full screen",
+      "1 / 2 / 3         window size",
+      "Up / Down         volume",
+      "M                 mute",
+      "S                 screenshot",
+      "I                 information",
+      "? / F1            this list",
+  };
+  return lines;
+}
+
+void Overlay::ShowNotice(std::string text) {
+  notice_ = std::move(text);
+  noticeEnd_ = ReadMilliseconds() + kNoticeMilliseconds;
+}
+
+std::vector<Overlay::Block> Overlay::Layout(Movie* movie, DisplayBuffer* buffer, uint32_t now) {
+  const Rect picture = PictureRect(*buffer);
+  const int32_t inner = picture.Width() - 2 * kMargin - 2 * kTextBlockPadding;
+  const size_t width = static_cast<size_t>(std::max<int32_t>(inner / platform::kGlyphWidth, 1));
+  std::vector<Block> blocks;
+  const auto add = [&blocks](std::vector<std::string> lines, int32_t x, int32_t y) {
+    const TextBlockSize size = MeasureTextBlock(lines);
+    blocks.push_back({std::move(lines), Rect{x, y, x + size.width, y + size.height}});
+  };
+  if (information_) {
+    std::vector<std::string> lines = InformationLines(movie, width);
+    const int32_t height = MeasureTextBlock(lines).height;
+    // At the bottom, or from the top of a picture too low for it.
+    add(std::move(lines), picture.left + kMargin,
+        std::max(picture.top + kMargin, picture.bottom - kMargin - height));
+  }
+  if (help_) {
+    const TextBlockSize size = MeasureTextBlock(HelpLines());
+    // Centred, or from the top left of a picture too small for it.
+    add(HelpLines(),
+        std::max(picture.left + kMargin, (picture.left + picture.right - size.width) / 2),
+        std::max(picture.top + kMargin, (picture.top + picture.bottom - size.height) / 2));
+  }
+  if (!notice_.empty() && static_cast<int32_t>(noticeEnd_ - now) > 0) {
+    add({notice_}, picture.left + kMargin, picture.top + kMargin);
+  } else {
+    notice_.clear();
+  }
+  return blocks;
+}
+
+void Overlay::Update(Movie* movie, DisplayBuffer* buffer, bool presented) {
+  if (movie == nullptr || buffer == nullptr) return;
+  if (buffer != buffer_) {
+    // A new buffer comes with a window painted afresh.
+    buffer_ = buffer;
+    shown_.clear();
+    drawn_.clear();
+  }
+  if (!presented && !information_ && !help_ && notice_.empty() && drawn_.empty()) return;
+  const std::vector<Block> blocks = Layout(movie, buffer, ReadMilliseconds());
+  std::vector<std::vector<std::string>> shown;
+  std::vector<Rect> places;
+  for (const Block& block : blocks) {
+    shown.push_back(block.lines);
+    places.push_back(block.place);
+  }
+  if (!presented && shown == shown_ && places == drawn_) return;
+  // Whatever the new blocks leave uncovered gets its picture back.
+  const bool uncovered = std::any_of(drawn_.begin(), drawn_.end(), [&places](const Rect& old) {
+    return std::none_of(places.begin(), places.end(),
+                        [&old](const Rect& now) { return Contains(now, old); });
+  });
+  if (uncovered) RestorePicture(movie, buffer);
+  const Rect clip = PictureRect(*buffer);
+  for (const Block& block : blocks) DrawBlock(buffer->window, block.lines, block.place, clip);
+  shown_ = std::move(shown);
+  drawn_ = std::move(places);
+}
+
+}  // namespace vexa
