@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The player as a person uses it, on a real X server with keys from xdotool and sound through
 # SDL's disk audio driver:
-#   tests/xvfb/run_on_xvfb.sh 24 play_on_x.sh VEXAPLAY VEXA WORKDIR
+#   tests/xvfb/run_on_xvfb.sh 24 play_on_x.sh VEXAPLAY VEXA WORKDIR HELP_BLOCK
 # Plays clips to their end and checks the exit codes, a screenshot against the decoded frame,
-# pause, skip and quit keys, the summary and error boxes and the sound that reached the device.
+# the list of keys over it, pause, skip and quit keys, the summary and error boxes and the sound
+# that reached the device.
 # Prints the timings it measured; fails on the first check that does not hold.
 set -euo pipefail
-player=$1 tool=$2 work=$3
+player=$1 tool=$2 work=$3 help=$4
 rm -rf "$work" && mkdir -p "$work"
 cd "$work"
 
@@ -118,6 +119,24 @@ finish
 differing=$(compare -metric AE expected00001.png shot.png null: 2>&1 || true)
 [ "$differing" = "0" ] || fail "the window differs from the decoded frame in $differing pixels"
 echo "   pixel-exact ($(identify -format '%wx%h' shot.png))"
+
+echo "== ? shows the list of keys over the picture as our text renderer draws it"
+"$help" help.png
+read -r hw hh <<<"$(identify -format '%w %h' help.png)"
+# Centred on the picture, at least 8 pixels from its edges.
+hx=$(((320 - hw) / 2)) hy=$(((240 - hh) / 2))
+[ "$hx" -ge 8 ] || hx=8
+[ "$hy" -ge 8 ] || hy=8
+convert expected00001.png help.png -geometry "+$hx+$hy" -composite expected_help.png
+start still.vxa /B2
+win=$(window "Vexa Video Player")
+sleep 0.5; key "$win" question
+sleep 0.4; xwd -id "$win" | convert xwd:- -alpha off help_shot.png
+key "$win" Escape; sleep 0.2; key "$win" Escape
+finish
+differing=$(compare -metric AE expected_help.png help_shot.png null: 2>&1 || true)
+[ "$differing" = "0" ] || fail "the window with the list of keys differs in $differing pixels"
+echo "   pixel-exact at $hx,$hy (${hw}x$hh)"
 
 echo "== Space pauses: the run takes longer by the pause"
 start still.vxa
