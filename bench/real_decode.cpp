@@ -4,7 +4,8 @@
 // quality whose luma PSNR reaches ours. Both decode to planes, alternately in one process; the
 // table shows the medians of the repetitions, in the thread's processor time (on a shared
 // machine the wall clock also counts the time others take).
-//   real_decode [CLIP_DIR [REPETITIONS]]   (default build/bench/clips, 7)
+//   real_decode [CLIP_DIR [REPETITIONS [CASES]]]   (default build/bench/clips, 7, every case)
+// CASES, when given, keeps the cases whose name contains it (for example "640x480 intra").
 #include <time.h>
 
 #include <algorithm>
@@ -122,11 +123,23 @@ double JpegSeconds(tjhandle decompressor, const JpegFrames& jpeg, const Picture&
   return Now() - start;
 }
 
-int Run(const std::string& directory, int repetitions) {
+std::string CaseName(const char* size, const char* mode, int quality) {
+  return std::string(size) + " " + mode + " q" + std::to_string(quality);
+}
+
+int Run(const std::string& directory, int repetitions, const std::string& cases) {
   std::printf("%-22s %9s %9s %5s %5s %7s %10s %10s\n", "case", "ours ms", "jpeg ms", "jq", "psnr",
               "ratio", "ours B/f", "jpeg B/f");
   tjhandle decompressor = tjInitDecompress();
   for (const char* size : {"1920x1080", "640x480"}) {
+    bool wanted = false;
+    for (const char* mode : {"intra", "default"}) {
+      for (int quality : {25, 50, 75}) {
+        const std::string name = CaseName(size, mode, quality);
+        wanted = wanted || name.find(cases) != std::string::npos;
+      }
+    }
+    if (!wanted) continue;
     std::vector<Picture> pictures;
     const std::string source = directory + "/pan" + size + ".y4m";
     if (!ReadPictures(source, &pictures)) {
@@ -136,7 +149,8 @@ int Run(const std::string& directory, int repetitions) {
     }
     for (const char* mode : {"intra", "default"}) {
       for (int quality : {25, 50, 75}) {
-        const std::string name = std::string(size) + " " + mode + " q" + std::to_string(quality);
+        const std::string name = CaseName(size, mode, quality);
+        if (name.find(cases) == std::string::npos) continue;
         Clip clip;
         const std::string path = directory + "/pan" + size + "-q" + std::to_string(quality) + "-" +
                                  mode + ".vxa";
@@ -178,5 +192,5 @@ int Run(const std::string& directory, int repetitions) {
 int main(int argc, char** argv) {
   const std::string directory = argc > 1 ? argv[1] : "build/bench/clips";
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-  return vexa::bench::Run(directory, repetitions);
+  return vexa::bench::Run(directory, repetitions, argc > 3 ? argv[3] : "");
 }

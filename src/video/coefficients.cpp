@@ -226,15 +226,15 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block) 
     }
     frontTail = kept;
     // The rest. An entry that leaves is dropped at once: the entries after it move down.
-    for (uint32_t i = 0; i < restTail;) {
+    // With 32 bits buffered, more than the rest holds, the zeros before the next entry that
+    // opens, or before the end, are all buffered.
+    for (uint32_t i = 0;;) {
       bits.Fill();
-      const uint32_t zeros = std::min(
-          {static_cast<uint32_t>(std::countr_zero(bits.bits())), bits.count(), restTail - i});
-      if (zeros != 0) {
-        i += zeros;
-        bits.Skip(zeros);
-        continue;
-      }
+      const uint32_t zeros =
+          std::min(static_cast<uint32_t>(std::countr_zero(bits.bits())), restTail - i);
+      i += zeros;
+      bits.Skip(zeros);
+      if (i == restTail) break;
       bits.Skip(1);
       const uint8_t entry = opened(rest[i]);
       if (entry != kGone) {
