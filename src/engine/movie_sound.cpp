@@ -205,24 +205,28 @@ void CheckSoundUnderrun(Movie* movie) {
   UnlockClient(&movie->soundClient);
 }
 
-void PauseSoundTracks(Movie* movie, uint32_t paused) {
+namespace {
+
+// Calls one operation slot of every played track that fills it, under the sound lock.
+void CallEveryTrack(Movie* movie, uint32_t (*SoundTrack::*slot)(SoundTrack*, uint32_t),
+                    uint32_t value) {
   SoundLock lock(movie);
   for (uint32_t j = 0; j < movie->playedTrackCount; ++j) {
     SoundTrack* track = &movie->soundTracks[j];
-    if (track->Pause == nullptr) continue;
+    if (track->*slot == nullptr) continue;
     lock.Take();
-    track->Pause(track, paused);
+    (track->*slot)(track, value);
   }
 }
 
+}  // namespace
+
+void PauseSoundTracks(Movie* movie, uint32_t paused) {
+  CallEveryTrack(movie, &SoundTrack::Pause, paused);
+}
+
 void SetSoundVolume(Movie* movie, uint32_t volume) {
-  SoundLock lock(movie);
-  for (uint32_t j = 0; j < movie->playedTrackCount; ++j) {
-    SoundTrack* track = &movie->soundTracks[j];
-    if (track->SetVolume == nullptr) continue;
-    lock.Take();
-    track->SetVolume(track, volume);
-  }
+  CallEveryTrack(movie, &SoundTrack::SetVolume, volume);
 }
 
 void CloseSoundTracks(Movie* movie) {

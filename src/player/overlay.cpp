@@ -58,57 +58,42 @@ void RestorePicture(Movie* movie, DisplayBuffer* buffer) {
   UnlockDisplayBuffer(buffer);
 }
 
-// Draws a block at its place: rendered into a DIB section of the display's depth and copied to
-// the window, or on a palette display, which has no such DIB here, pixel by pixel.
+// Draws a block at its place: rendered into a DIB section of the display's depth (the player
+// refuses palette displays) and copied to the window.
 void DrawBlock(platform::Window* window, const std::vector<std::string>& lines, const Rect& place,
                const Rect& clip) {
+  const Rect shown = Intersect(place, clip);
+  if (shown.Empty()) return;
   Gdi& gdi = *platform::GetPlatform().gdi;
   DeviceContext* dc = gdi.GetDC(window);
   if (dc == nullptr) return;
   const int bits = gdi.GetDeviceCaps(dc, platform::BITSPIXEL);
   gdi.ReleaseDC(window, dc);
-  const Rect shown = Intersect(place, clip);
-  if (shown.Empty()) return;
   DibObjects dib{};
-  if (bits > 8 &&
-      CreateDib(window, static_cast<uint32_t>(place.Width()), static_cast<uint32_t>(place.Height()),
-                static_cast<uint32_t>(bits / 8), &dib)) {
-    platform::PixelLayout layout = platform::RgbLayout(static_cast<uint32_t>(bits));
-    if (dib.info->header.compression == platform::BI_BITFIELDS) {
-      layout.red = dib.info->colours[0];
-      layout.green = dib.info->colours[1];
-      layout.blue = dib.info->colours[2];
-    }
-    DrawTextBlock(lines, dib.bits, dib.pitch, bits / 8, platform::EncodeColour(layout, kOverlayInk),
-                  platform::EncodeColour(layout, kOverlayPaper));
-    dc = gdi.GetDC(window);
-    if (dc != nullptr) {
-      gdi.StretchBlt(dc, shown.left, shown.top, shown.Width(), shown.Height(), dib.memoryDc,
-                     shown.left - place.left, shown.top - place.top, shown.Width(), shown.Height(),
-                     platform::SRCCOPY);
-      gdi.ReleaseDC(window, dc);
-    }
-    gdi.SelectBitmap(dib.memoryDc, dib.replaced);
-    gdi.DeleteBitmap(dib.bitmap);
-    gdi.DeleteDC(dib.memoryDc);
-    MemFree(dib.info);
+  if (bits <= 8 ||
+      !CreateDib(window, static_cast<uint32_t>(place.Width()),
+                 static_cast<uint32_t>(place.Height()), static_cast<uint32_t>(bits / 8), &dib)) {
     return;
   }
-  // One byte a pixel: 1 for ink, 0 for paper.
-  const int32_t pitch = place.Width();
-  std::vector<uint8_t> mask(static_cast<size_t>(pitch) * place.Height());
-  DrawTextBlock(lines, mask.data(), pitch, 1, 1, 0);
-  dc = gdi.GetDC(window);
-  if (dc == nullptr) return;
-  gdi.PatBlt(dc, shown.left, shown.top, shown.Width(), shown.Height(), platform::BLACKNESS);
-  for (int32_t y = shown.top; y < shown.bottom; ++y) {
-    for (int32_t x = shown.left; x < shown.right; ++x) {
-      if (mask[static_cast<size_t>(y - place.top) * pitch + (x - place.left)]) {
-        gdi.SetPixel(dc, x, y, kOverlayInk);
-      }
-    }
+  platform::PixelLayout layout = platform::RgbLayout(static_cast<uint32_t>(bits));
+  if (dib.info->header.compression == platform::BI_BITFIELDS) {
+    layout.red = dib.info->colours[0];
+    layout.green = dib.info->colours[1];
+    layout.blue = dib.info->colours[2];
   }
-  gdi.ReleaseDC(window, dc);
+  DrawTextBlock(lines, dib.bits, dib.pitch, bits / 8, platform::EncodeColour(layout, kOverlayInk),
+                platform::EncodeColour(layout, kOverlayPaper));
+  dc = gdi.GetDC(window);
+  if (dc != nullptr) {
+    gdi.StretchBlt(dc, shown.left, shown.top, shown.Width(), shown.Height(), dib.memoryDc,
+                   shown.left - place.left, shown.top - place.top, shown.Width(), shown.Height(),
+                   platform::SRCCOPY);
+    gdi.ReleaseDC(window, dc);
+  }
+  gdi.SelectBitmap(dib.memoryDc, dib.replaced);
+  gdi.DeleteBitmap(dib.bitmap);
+  gdi.DeleteDC(dib.memoryDc);
+  MemFree(dib.info);
 }
 
 }  // namespace

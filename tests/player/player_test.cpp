@@ -408,14 +408,18 @@ TEST_F(PlayerTest, ANoticeShowsForTwoSecondsInEveryBlittingStyle) {
   const struct {
     const char* style;
     const char* name;
+    platform::PixelLayout desktop;
   } cases[] = {
-      {"/B2", "DIB Section"},
-      {"/B1", "DirectDraw primary surface"},
-      {"/B3", "DirectDraw YV12 overlay"},
-      {"/B10", "DirectDraw RGB off-screen system surface"},
+      {"/B2", "DIB Section", platform::RgbLayout(32)},
+      {"/B2", "DIB Section", platform::kLayout565},
+      {"/B2", "DIB Section", platform::RgbLayout(24)},
+      {"/B1", "DirectDraw primary surface", platform::RgbLayout(32)},
+      {"/B3", "DirectDraw YV12 overlay", platform::RgbLayout(32)},
+      {"/B10", "DirectDraw RGB off-screen system surface", platform::RgbLayout(32)},
   };
-  for (const auto& [style, name] : cases) {
+  for (const auto& [style, name, desktop] : cases) {
     SetUp();
+    platform::sim::Display().SetDesktop(1024, 768, desktop);
     platform::WriteProfileString(kProfileSection, kVolumeKey, nullptr);  // each run from 100 %
     ResetDisplayState();
     platform::DirectDrawMachine& machine = platform::sim::Display().direct_draw().machine();
@@ -432,7 +436,8 @@ TEST_F(PlayerTest, ANoticeShowsForTwoSecondsInEveryBlittingStyle) {
     EXPECT_EQ(after, before) << style;
     EXPECT_TRUE(Uniform(before)) << style;
     ASSERT_FALSE(Boxes().empty());
-    EXPECT_NE(Boxes().back().text.find(std::string("Blitting style: ") + name), std::string::npos);
+    EXPECT_NE(Boxes().back().text.find(std::string("Blitting style: ") + name), std::string::npos)
+        << Boxes().back().text;
   }
   ResetDisplayState();
   platform::sim::Display().Reset();
