@@ -130,6 +130,7 @@ const std::vector<std::string>& HelpLines() {
       "Esc               quit",
       "F                 full screen",
       "1 / 2 / 3         window size",
+      "H                 smooth / sharp scaling",
       "Up / Down         volume",
       "M                 mute",
       "S                 screenshot",
