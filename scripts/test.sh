@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the suite in Release and under AddressSanitizer with
-# UndefinedBehaviorSanitizer (the folders with vector forms there again with those masked off),
+# Builds and runs every test: the suite in Release (then the Windows player, cross-built, under
+# Wine) and under AddressSanitizer with UndefinedBehaviorSanitizer (the folders with vector forms
+# there again with those masked off),
 # damaged copies of a few videos through the sanitized vexa, the threaded tests under
 # ThreadSanitizer, and each fuzz target for a bounded time (FUZZ_SECONDS each, default 30, as many
 # side by side as there are cores).
@@ -18,6 +19,11 @@ for config in release asan; do
   echo "== $config tests"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "build/$config" --output-on-failure -j "$jobs" | tee -a "$summary"
+  if [ "$config" = release ]; then
+    echo "== windows build, and its checks under Wine"
+    scripts/build.sh windows vexaplay
+    tests/wine/run.sh build/windows/src/vexaplay.exe build/release/src/vexa build/windows/wine
+  fi
 done
 # Once more with every vector form masked off, so that the plain code runs throughout: the
 # folders that have vector forms.

@@ -4,6 +4,7 @@
 #include <x86intrin.h>
 #endif
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <csetjmp>

@@ -8,7 +8,8 @@ namespace vexa::platform {
 
 // The built-in command line is a block of this many characters in the program image: the
 // command line, then "~" up to the end. A copy of the program gets its own by patching the
-// block, which follows the marker below.
+// block, which follows the marker below. On Windows the block is the program's string resource 1
+// and the marker its string 0, both in the string table's UTF-16.
 inline constexpr uint32_t kBuiltinCommandLineChars = 512;
 inline constexpr char kBuiltinCommandLineMarker[] = "VexaBuiltinCommandLine:";
 

@@ -27,9 +27,14 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// Where the player's built-in line lies: after its marker, 512 characters without a zero, then a
-// zero. npos when the file is not a player.
-size_t FindBuiltinBlock(const uint8_t* data, size_t size) {
+// Where the player's built-in line lies, and the bytes each of its characters takes.
+struct BuiltinBlock {
+  size_t at = std::string::npos;
+  size_t charBytes = 1;
+};
+
+// The line of a player for Linux: after its marker, 512 characters without a zero, then a zero.
+size_t FindByteBlock(const uint8_t* data, size_t size) {
   const size_t markerBytes = sizeof(platform::kBuiltinCommandLineMarker);
   const size_t blockBytes = markerBytes + platform::kBuiltinCommandLineChars + 1;
   for (size_t at = 0; at + blockBytes <= size; ++at) {
@@ -41,6 +46,35 @@ size_t FindBuiltinBlock(const uint8_t* data, size_t size) {
     }
   }
   return std::string::npos;
+}
+
+// The line of a player for Windows, its string resource 1: the program's string table holds
+// string 0, the marker, and then string 1, each as a 16-bit length and UTF-16 characters.
+size_t FindWideBlock(const uint8_t* data, size_t size) {
+  const size_t markerChars = sizeof(platform::kBuiltinCommandLineMarker) - 1;
+  std::vector<uint8_t> entry = {static_cast<uint8_t>(markerChars), 0};
+  for (size_t i = 0; i < markerChars; ++i) {
+    entry.push_back(static_cast<uint8_t>(platform::kBuiltinCommandLineMarker[i]));
+    entry.push_back(0);
+  }
+  entry.push_back(platform::kBuiltinCommandLineChars & 0xFF);
+  entry.push_back(platform::kBuiltinCommandLineChars >> 8);
+  const size_t blockBytes = entry.size() + 2 * platform::kBuiltinCommandLineChars;
+  for (size_t at = 0; at + blockBytes <= size; ++at) {
+    if (std::memcmp(data + at, entry.data(), entry.size()) != 0) continue;
+    const uint8_t* text = data + at + entry.size();
+    bool plain = true;
+    for (size_t i = 0; plain && i < platform::kBuiltinCommandLineChars; ++i) {
+      plain = text[2 * i] != 0 && text[2 * i + 1] == 0;
+    }
+    if (plain) return at + entry.size();
+  }
+  return std::string::npos;
+}
+
+BuiltinBlock FindBuiltinBlock(const uint8_t* data, size_t size) {
+  if (const size_t at = FindByteBlock(data, size); at != std::string::npos) return {at, 1};
+  return {FindWideBlock(data, size), 2};
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -82,8 +116,8 @@ int RunEmbed(const std::vector<std::string>& arguments) {
   if (video.size() < 4 || std::memcmp(video.data(), "VXA", 3) != 0) {
     return Fail(videoPath + ": not a Vexa video");
   }
-  const size_t block = FindBuiltinBlock(player.data(), player.size());
-  if (block == std::string::npos) return Fail(playerPath + ": not a Vexa player program");
+  const BuiltinBlock block = FindBuiltinBlock(player.data(), player.size());
+  if (block.at == std::string::npos) return Fail(playerPath + ": not a Vexa player program");
 
   const uint64_t offset = (player.size() + kVideoAlignment - 1) / kVideoAlignment * kVideoAlignment;
   // A space at the end keeps the copy's own arguments apart from the built-in ones.
@@ -98,8 +132,11 @@ int RunEmbed(const std::vector<std::string>& arguments) {
   }
 
   std::vector<uint8_t> image(player.data(), player.data() + player.size());
-  std::memset(image.data() + block, '~', platform::kBuiltinCommandLineChars);
-  std::memcpy(image.data() + block, text.data(), text.size());
+  for (size_t i = 0; i < platform::kBuiltinCommandLineChars; ++i) {
+    uint8_t* character = image.data() + block.at + i * block.charBytes;
+    character[0] = static_cast<uint8_t>(i < text.size() ? text[i] : '~');
+    if (block.charBytes == 2) character[1] = 0;
+  }
   image.resize(offset, 0);
 
   // Written beside the copy and moved over it, so that a failed write leaves no half program.
@@ -135,7 +172,8 @@ const Command kEmbedCommand = {
     "Writes OUT: the player program PLAYER with VIDEO appended, and its built-in command line\n"
     "set to \":OFFSET\" (the byte at which the video starts) followed by SWITCHES, player\n"
     "switches such as /L or /S. Run without arguments, OUT plays its own video; arguments given\n"
-    "to it follow the built-in ones, and /-X drops a built-in switch /X.\n\n"
+    "to it follow the built-in ones, and /-X drops a built-in switch /X. PLAYER may be the\n"
+    "player for Linux or for Windows (vexaplay.exe).\n\n"
     "The built-in command line holds at most 510 characters.\n\n"
     "Exit codes: 0 written, 1 a file cannot be read or written, or the switches do not fit,\n"
     "2 usage.\n",

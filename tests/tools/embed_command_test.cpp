@@ -70,6 +70,36 @@ TEST_F(EmbedTest, TheCopyPlaysItsOwnVideo) {
   EXPECT_NE(once.out.find("Total frames played: 4\n"), std::string::npos) << once.out;
 }
 
+// A Windows player keeps its line as string resource 1, after string 0, the marker, in the
+// string table's UTF-16; the copy's line is written there in the same form.
+TEST_F(EmbedTest, PatchesTheStringResourceOfAWindowsPlayer) {
+  const auto wide = [](const std::string& text) {
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(text.size()),
+                                  static_cast<uint8_t>(text.size() >> 8)};
+    for (const char c : text) bytes.insert(bytes.end(), {static_cast<uint8_t>(c), 0});
+    return bytes;
+  };
+  const std::string marker = platform::kBuiltinCommandLineMarker;
+  const std::vector<uint8_t> entries[] = {wide("MZ program"), wide(marker),
+                                          wide(std::string(platform::kBuiltinCommandLineChars, '~')),
+                                          wide("")};
+  std::vector<uint8_t> player;
+  for (const auto& entry : entries) player.insert(player.end(), entry.begin(), entry.end());
+  const std::string program = folder_.Path("vexaplay.exe"), copy = folder_.Path("copy.exe");
+  std::ofstream(program, std::ios::binary)
+      .write(reinterpret_cast<const char*>(player.data()), static_cast<std::streamsize>(player.size()));
+
+  const auto result = RunVexa({"embed", program, folder_.Path("clip.vxa"), "-o", copy, "/L2"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::vector<uint8_t> expected = player;
+  const std::vector<uint8_t> line = wide(":4096 /L2 " + std::string(512 - 10, '~'));
+  const size_t at = entries[0].size() + entries[1].size();
+  std::copy(line.begin(), line.end(), expected.begin() + static_cast<long>(at));
+  expected.resize(4096, 0);
+  expected.insert(expected.end(), video_.begin(), video_.end());
+  EXPECT_EQ(ReadFileBytes(copy), expected);
+}
+
 TEST_F(EmbedTest, RefusesWhatCannotBeMade) {
   const std::string clip = folder_.Path("clip.vxa"), copy = folder_.Path("copy");
   const std::vector<std::string> tooLong(130, "/L12");  // 650 characters of switches

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Windows player under Wine as a person uses it, with keys from xdotool:
+#   tests/wine/check_play.sh VEXAPLAY.EXE VEXA WORKDIR
+# Plays a clip to its end and shows the summary, plays a self-playing copy made by `vexa embed`
+# and compares a screenshot of it through the DIB section with the decoded frame, pauses, skips,
+# loops and ends with keys and switches, and shows the error box. Fails on the first check that
+# does not hold.
+set -euo pipefail
+player=$(realpath "$1") tool=$(realpath "$2")
+source "$(dirname "$0")/lib.sh"
+wine_start "$3"
+
+# A still picture of 2 s, and a moving one, of our own.
+python3 - <<'PY'
+def y4m(path, w, h, frames, moving):
+    with open(path, "wb") as f:
+        f.write(b"YUV4MPEG2 W%d H%d F30:1 Ip A1:1 C420jpeg\n" % (w, h))
+        for n in range(frames):
+            f.write(b"FRAME\n")
+            d = n * 4 if moving else 0
+            f.write(bytes(((x * 3 + y + d) % 220 + 16) for y in range(h) for x in range(w)))
+            f.write(bytes(((x + d) * 2 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
+            f.write(bytes((y * 3 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
+y4m("still.y4m", 320, 240, 60, False)
+y4m("moving.y4m", 320, 240, 60, True)
+PY
+"$tool" encode still.y4m -o still.vxa -q >/dev/null
+"$tool" encode moving.y4m -o moving.vxa -q >/dev/null
+
+echo "== a clip plays to its end, /S shows the summary, and the player exits 0"
+start "$player" moving.vxa /S
+key "$(window "Vexa Playback Summary")" Return
+finish
+[ "$code" -eq 0 ] || fail "exit code $code: $(cat player.err)"
+echo "   $took s with the closing clip and Wine's start"
+
+echo "== the copy made by vexa embed plays its own video, through the DIB section pixel-exact"
+"$tool" decode still.vxa --pixels 3 --frames 1 --png 'expected%05d.png' -o /dev/null >/dev/null
+"$tool" embed "$player" still.vxa -o self.exe /B2 /I2 >/dev/null
+start ./self.exe
+win=$(window "Vexa Video Player")
+sleep 0.8
+xwd -id "$win" | convert xwd:- -alpha off shot.png
+# Without a border the window is the picture, centred on the screen.
+read -r x y <<<"$(xwininfo -id "$win" | awk '/Absolute upper-left [XY]/ { printf "%s ", $NF }')"
+[ "$x" -eq $(((1024 - 320) / 2)) ] && [ "$y" -eq $(((768 - 240) / 2)) ] ||
+  fail "the window is at $x,$y, not centred on the screen"
+finish
+[ "$code" -eq 0 ] || fail "exit code $code"
+differing=$(compare -metric AE expected00001.png shot.png null: 2>&1 || true)
+[ "$differing" = "0" ] || fail "the window differs from the decoded frame in $differing pixels"
+echo "   pixel-exact ($(identify -format '%wx%h' shot.png))"
+
+echo "== Space pauses: the clip shows longer by the pause"
+start "$player" still.vxa
+win=$(window "Vexa Video Player")
+shown=$(now)
+sleep 0.5; key "$win" space
+sleep 2.0; key "$win" space
+paused=$(shown_for "$win" 320x240 "$shown")
+finish
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "   paused 2.0 s: shown for $paused s"
+awk -v t="$paused" 'BEGIN { exit !(t > 3.5) }' || fail "the pause did not lengthen the clip"
+
+echo "== '.' moves to the second file, Esc ends a list that loops without end"
+start "$player" still.vxa moving.vxa /L
+win=$(window "Vexa Video Player")
+sleep 0.5; key "$win" period
+sleep 0.3; xwd -id "$win" | convert xwd:- -alpha off second.png
+sleep 0.2; key "$win" Escape
+finish 30
+[ "$code" -eq 0 ] || fail "exit code $code"
+differing=$(compare -metric AE expected00001.png second.png null: 2>&1 || true)
+[ "$differing" -gt 10000 ] || fail "after '.' the window still shows the first file"
+echo "   whole run $took s"
+
+echo "== /L2 plays the clip twice"
+start "$player" still.vxa /L2
+looped=$(shown_for "$(window "Vexa Video Player")" 320x240)
+finish
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "   shown for $looped s"
+awk -v t="$looped" 'BEGIN { exit !(t > 3.5) }' || fail "the loop did not play the clip again"
+
+echo "== a file that cannot be opened shows a Vexa Error box and exits 1"
+start "$player" missing.vxa
+key "$(window "Vexa Error")" Return
+finish
+[ "$code" -eq 1 ] || fail "exit code $code"
+
+echo "== all checks under Wine passed"
