@@ -39,4 +39,9 @@ PixelFamily* FamilyFor(uint32_t code, bool withAlpha) {
   }
 }
 
+bool TakesAlpha(const PixelFamily* family) {
+  return family == &Family32A || family == &Family32RA || family == &Family4444 ||
+         family == &Family5551;
+}
+
 }  // namespace vexa

@@ -17,5 +17,7 @@ uint32_t BytesPerPixelOf(uint32_t code);
 
 // The family converting into code, with or without an alpha plane; null for 0 and YV12.
 PixelFamily* FamilyFor(uint32_t code, bool withAlpha);
+// Whether the family writes the alpha plane's samples (32A, 32RA, 4444, 5551).
+bool TakesAlpha(const PixelFamily* family);
 
 }  // namespace vexa

@@ -181,10 +181,8 @@ int CopyFrameRectToBuffer(Movie* movie, uint8_t* destination, int32_t pitch,
                          sh)) {
     return result;
   }
-  const bool alphaFamily = family == &Family32A || family == &Family32RA || family == &Family4444 ||
-                           family == &Family5551;
   const FramePlanes planes = {m.pictureBuffers[m.currentPicture], m.lumaWidth, m.lumaHeight,
-                              alphaFamily ? alpha : nullptr};
+                              TakesAlpha(family) ? alpha : nullptr};
   const Destination target = {destination, pitch, x, y};
   const bool someUnchanged =
       m.changedMap != nullptr && std::memchr(m.changedMap, 0, m.changedMapCount) != nullptr;

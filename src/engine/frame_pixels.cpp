@@ -1,5 +1,7 @@
 #include "engine/frame_pixels.h"
 
+#include "convert/colour_tables.h"
+#include "convert/convert_driver.h"
 #include "convert/copy_flags.h"
 #include "convert/pixel_format.h"
 #include "engine/copy_frame.h"
@@ -24,6 +26,17 @@ void ConvertFrameToPixels(Movie& movie, uint8_t* buffer, const PixelBufferLayout
                           uint32_t copyFlags) {
   CopyFrameToBuffer(&movie, buffer, static_cast<int32_t>(layout.pitch), layout.rows, 0, 0,
                     copyFlags | kCopyNeverSkip);
+}
+
+void ConvertPictureAtOwnSize(const Movie& movie, uint8_t* buffer, uint32_t pitch, uint32_t code) {
+  const uint8_t* alpha = movie.alphaBuffers[movie.currentPicture];
+  PixelFamily& family = *FamilyFor(code, alpha != nullptr);
+  const uint32_t flags = code | kCopyWholeFrame | (movie.flags & (kCopyGray | kCopySwapChroma));
+  BuildColourTables(static_cast<int32_t>(code));
+  const FramePlanes planes = {movie.pictureBuffers[movie.currentPicture], movie.lumaWidth,
+                              movie.lumaHeight, TakesAlpha(&family) ? alpha : nullptr};
+  ConvertWholeFrame(family, {buffer, static_cast<ptrdiff_t>(pitch), 0, 0}, planes,
+                    {0, 0, movie.decodedWidth, movie.decodedHeight}, flags);
 }
 
 }  // namespace vexa

@@ -26,4 +26,10 @@ bool PixelBufferLayoutFor(const Movie& movie, uint32_t code, PixelBufferLayout* 
 void ConvertFrameToPixels(Movie& movie, uint8_t* buffer, const PixelBufferLayout& layout,
                           uint32_t copyFlags);
 
+// Converts the whole current picture at the video's own size (decodedWidth x decodedHeight,
+// whatever display option doubles or interlaces the copies) into buffer, pitch bytes a row, in
+// an RGB format code (1..12); the movie's grayscale and chroma exchange hold, and the alpha
+// families take the alpha plane when it is decoded. The movie's playback state is untouched.
+void ConvertPictureAtOwnSize(const Movie& movie, uint8_t* buffer, uint32_t pitch, uint32_t code);
+
 }  // namespace vexa

@@ -22,6 +22,7 @@ enum WindowMessageId : uint32_t {
   kWmChar = 0x0102,
   kWmSysCommand = 0x0112,
   kWmLButtonUp = 0x0202,
+  kWmDropFiles = 0x0233,  // wParam: the drop, read through the shell; lParam: key state
 };
 
 // wParam of kWmSysCommand: the system menu's close.
@@ -33,6 +34,9 @@ inline constexpr uintptr_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkE
 inline constexpr uintptr_t kVkPageUp = 0x21, kVkPageDown = 0x22, kVkEnd = 0x23, kVkHome = 0x24,
                            kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28,
                            kVkF1 = 0x70, kVkF11 = 0x7A;
+
+// Key state of kWmDropFiles: Shift was held as the files were dropped.
+inline constexpr intptr_t kMkShift = 0x0004;
 
 // Flags of a window-position change.
 inline constexpr uint32_t kSwpNoSize = 0x0001, kSwpNoMove = 0x0002;

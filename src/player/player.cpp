@@ -22,10 +22,12 @@
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/window_class.h"
+#include "player/drop_target.h"
 #include "player/maker_site.h"
 #include "player/name_forms.h"
 #include "player/output_size.h"
 #include "player/overlay.h"
+#include "player/screenshot.h"
 #include "player/statistics_line.h"
 #include "player/summary_report.h"
 #include "player/update_check.h"
@@ -156,7 +158,10 @@ bool Player::CreatePlayerWindow() {
                  : options_.windowStyle == 2 ? platform::WindowFrame::kNone
                                              : platform::WindowFrame::kThin;
   window_ = platform::CreateWindowOfClass(kWindowClassName, params);
-  if (window_ != nullptr) return true;
+  if (window_ != nullptr) {
+    platform::GetPlatform().shell->DragAcceptFiles(window_, true);
+    return true;
+  }
   if (Desktop().ScreenWidth() == 0) {
     // No box can be shown without a display; say what would help instead.
     std::fprintf(stderr,
@@ -181,7 +186,8 @@ void Player::CloseSource() {
 
 bool Player::OpenSource(const std::string& name) {
   const MovieSource source = ResolveName(name);
-  uint32_t flags = static_cast<uint32_t>(options_.openFlags);
+  // The alpha plane is decoded for screenshots; the open drops the flag for a video without one.
+  uint32_t flags = static_cast<uint32_t>(options_.openFlags) | MOVIE_ALPHA;
   if (source.kind != MovieSource::Kind::kSelf) {
     const UpdateCheckResult answer =
         RunUpdateCheck([this](const char* caption, const char* text, uint32_t style) {
@@ -492,6 +498,10 @@ void Player::OnKey(uintptr_t key) {
     case '.':
       if (!(disabled & 2) && !closingPhase_) endOfVideo_ = true;
       break;
+    case 's':
+    case 'S':
+      if (!closingPhase_) overlay_.ShowNotice(TakeScreenshot(*movie_, names_[nextName_ - 1]));
+      break;
     case 27:
       if (disabled & 4) break;
       playlistLoops_ = 1;
@@ -574,6 +584,17 @@ intptr_t Player::Procedure(Window* window, uint32_t message, uintptr_t wParam, i
     case platform::kWmKeyDown:
       if (movie_ != nullptr) OnKeyDown(wParam);
       break;
+    case platform::kWmDropFiles: {
+      // After Esc and in the closing clip the list is over; with Shift the drop plays now.
+      std::string notice;
+      if (TakeDrop(wParam, !closingPhase_ && stopRequest_ == 0, &names_, nextName_, &notice) &&
+          (lParam & platform::kMkShift) && !(options_.disabledControls & 2)) {
+        PauseMovie(movie_, 0);
+        endOfVideo_ = true;
+      }
+      if (!notice.empty()) overlay_.ShowNotice(notice);
+      return 0;
+    }
     case platform::kWmLButtonUp:
       if (closingPhase_) {
         platform::GetPlatform().shell->ShellExecute("open", HomePageLink().c_str(),

@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_drops.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/window_class.h"
@@ -38,8 +39,8 @@ uintptr_t NavigationKey(SDL_Keycode key) {
 
 // SDL's events as window messages: typed text as characters, the keys that stand for control
 // characters and the navigation and function keys as key presses, focus changes, the window's
-// close button as the system menu's close, moves, exposures as areas to repaint, and left-button
-// releases.
+// close button as the system menu's close, moves, exposures as areas to repaint, left-button
+// releases, and files dropped on a window.
 class SdlMessages final : public MessageSource {
  public:
   bool NextEvent(Message* message) override {
@@ -96,6 +97,11 @@ class SdlMessages final : public MessageSource {
       }
       case SDL_WINDOWEVENT:
         return ConvertWindowEvent(event.window, message);
+      case SDL_DROPBEGIN:
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:
+      case SDL_DROPCOMPLETE:
+        return ConvertDropEvent(event.drop, message);
       default:
         return false;
     }

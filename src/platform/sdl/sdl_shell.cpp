@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_drops.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace vexa::platform::sdl {
 
@@ -15,6 +17,11 @@ class SdlShell final : public Shell {
     if (std::strcmp(operation, "open") != 0) return false;
     return SDL_OpenURL(file) == 0;
   }
+  void DragAcceptFiles(Window* window, bool accept) override {
+    AcceptDrops(static_cast<SdlWindow*>(window), accept);
+  }
+  std::vector<std::string> DragQueryFiles(uintptr_t drop) override { return Drops().Paths(drop); }
+  void DragFinish(uintptr_t drop) override { Drops().Release(drop); }
 };
 
 }  // namespace

@@ -35,9 +35,41 @@ std::vector<RecordedShellCall> SimShell::Calls() {
   return calls_;
 }
 
+void SimShell::DragAcceptFiles(Window* window, bool accept) {
+  std::lock_guard lock(mutex_);
+  if (accept) {
+    accepting_.insert(window);
+  } else {
+    accepting_.erase(window);
+  }
+}
+
+std::vector<std::string> SimShell::DragQueryFiles(uintptr_t drop) {
+  return drops_.Paths(drop);
+}
+
+void SimShell::DragFinish(uintptr_t drop) {
+  drops_.Release(drop);
+}
+
+bool SimShell::AcceptsDrops(Window* window) {
+  std::lock_guard lock(mutex_);
+  return accepting_.count(window) != 0;
+}
+
+uintptr_t SimShell::Drop(std::vector<std::string> paths) {
+  return drops_.Add(std::move(paths));
+}
+
+size_t SimShell::HeldDrops() {
+  return drops_.Count();
+}
+
 void SimShell::Reset() {
   std::lock_guard lock(mutex_);
   calls_.clear();
+  accepting_.clear();
+  drops_.Clear();
 }
 
 SimMessages& Messages() {

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/dropped_files.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_display.h"
 #include "platform/sim/sim_window.h"
@@ -85,12 +87,24 @@ struct RecordedShellCall {
 class SimShell final : public Shell {
  public:
   bool ShellExecute(const char* operation, const char* file, int show) override;
+  void DragAcceptFiles(Window* window, bool accept) override;
+  std::vector<std::string> DragQueryFiles(uintptr_t drop) override;
+  void DragFinish(uintptr_t drop) override;
+
   std::vector<RecordedShellCall> Calls();
+  // Whether the window takes drops.
+  bool AcceptsDrops(Window* window);
+  // A drop of paths, for a kWmDropFiles a test posts; held until the window releases it.
+  uintptr_t Drop(std::vector<std::string> paths);
+  // Drops not released yet.
+  size_t HeldDrops();
   void Reset();
 
  private:
   std::mutex mutex_;
   std::vector<RecordedShellCall> calls_;
+  std::set<Window*> accepting_;
+  DroppedFiles drops_;
 };
 
 // Messages a test posts for chosen times on the virtual clock: each reaches the queue once the
