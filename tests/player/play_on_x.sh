@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The player as a person uses it, on a real X server with keys from xdotool and sound through
 # SDL's disk audio driver:
-#   tests/xvfb/run_on_xvfb.sh 24 play_on_x.sh VEXAPLAY VEXA WORKDIR HELP_BLOCK
+#   tests/xvfb/run_on_xvfb.sh 24 play_on_x.sh VEXAPLAY VEXA WORKDIR HELP_BLOCK XDND_DROP
 # Plays clips to their end and checks the exit codes, a screenshot against the decoded frame,
-# the list of keys over it, pause, skip and quit keys, the summary and error boxes and the sound
-# that reached the device.
+# the list of keys over it, pause, skip and quit keys, the summary and error boxes, the sound
+# that reached the device, the PNG files that S writes and files dropped on the window (by
+# XDND_DROP, a drag source).
 # Prints the timings it measured; fails on the first check that does not hold.
 set -euo pipefail
-player=$1 tool=$2 work=$3 help=$4
+player=$1 tool=$2 work=$3 help=$4 dropper=$5
 rm -rf "$work" && mkdir -p "$work"
 cd "$work"
 
@@ -17,9 +18,9 @@ seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 
 [ -n "${DISPLAY:-}" ] || fail "run it on an X server: tests/xvfb/run_on_xvfb.sh 24 $0 ..."
 export SDL_AUDIODRIVER=disk SDL_VIDEODRIVER=x11 VEXA_PLATFORM=sdl
-export XDG_CONFIG_HOME="$work/config"
+export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures"
 # A check made recently: the update question stays away.
-mkdir -p config/vexa
+mkdir -p config/vexa pictures
 printf '[Tarn Video Tools]\nLastVersionCheckDate=9999-12-31\n' >config/vexa/win.ini
 echo "X server $DISPLAY"
 
@@ -193,5 +194,70 @@ window "Windows" >error.id
 key "$(cat error.id)" Return
 finish
 [ "$code" -eq 1 ] || fail "exit code $code"
+
+# The frame number in the name of the one screenshot of $1 in the pictures folder.
+shot_frame() {
+  local shots=(pictures/"$1"-*.png)
+  [ -e "${shots[0]}" ] || fail "S wrote no picture of $1: $(ls pictures)"
+  local name=${shots[0]##*/}
+  name=${name#"$1"-}
+  echo $((10#${name%.png}))
+}
+# Whether screenshot $1 of video $2 is its decoded frame $3 in the tool's code $4.
+same_as_decoded() {
+  "$tool" decode "$2" --pixels "$4" ${5:-} --start "$3" --frames 1 --png 'expected-%06d.png' -q
+  differing=$(compare -metric AE "expected-$(printf %06d "$3").png" "$1" null: 2>&1 || true)
+  [ "$differing" = "0" ] || fail "$1 differs from frame $3 of $2 in $differing pixels"
+}
+
+echo "== S writes the frame on screen as a PNG with its alpha, equal to the decoded frame"
+"$tool" encode still.y4m --alpha moving.y4m -o shot.vxa -q >/dev/null
+start shot.vxa /W-2 /H-2
+win=$(window "Vexa Video Player")
+sleep 0.5; key "$win" s
+sleep 0.1; key "$win" Escape; key "$win" Escape
+finish
+frame=$(shot_frame shot)
+[ "$(identify -format '%wx%h %[channels]' pictures/shot-*.png)" = "320x240 srgba" ] ||
+  fail "the screenshot is not the video's size with alpha: $(identify pictures/shot-*.png)"
+same_as_decoded pictures/shot-*.png shot.vxa "$frame" 6 --alpha
+echo "   frame $frame, pixel-exact with its alpha, at 320x240 of a 640x480 window"
+
+echo "== a file dropped on the window with Shift plays at once, even while paused"
+rm -f pictures/*
+start still.vxa
+win=$(window "Vexa Video Player")
+sleep 0.3; key "$win" space
+xdotool keydown shift
+"$dropper" "$win" "$work/moving.vxa" || { xdotool keyup shift; fail "the drop was not taken"; }
+xdotool keyup shift
+# The paused first file would never end: a changed picture is the dropped one's.
+for _ in $(seq 50); do
+  xwd -id "$win" | convert xwd:- -alpha off now.png
+  [ "$(compare -metric AE expected00001.png now.png null: 2>&1 || true)" != "0" ] && break
+  sleep 0.1
+done
+key "$win" s
+sleep 0.1; key "$win" Escape; key "$win" Escape
+finish
+[ "$(shot_frame moving)" -eq 1 ] || fail "the dropped file did not start paused at its first frame"
+same_as_decoded pictures/moving-*.png moving.vxa 1 4
+
+echo "== a file dropped without Shift plays next"
+rm -f pictures/*
+start still.vxa
+win=$(window "Vexa Video Player")
+sleep 0.3
+"$dropper" "$win" "$work/moving.vxa" || fail "the drop was not taken"
+for _ in $(seq 20); do
+  key "$win" s
+  [ -e pictures/moving-*.png ] 2>/dev/null && break
+  sleep 0.3
+done
+key "$win" Escape; key "$win" Escape
+finish
+ls pictures/still-*.png >/dev/null 2>&1 || fail "the dropped file did not wait for the first"
+ls pictures/moving-*.png >/dev/null 2>&1 || fail "the dropped file did not play: $(ls pictures)"
+echo "   $(ls pictures | wc -l) screenshots, the first file's before the dropped one's"
 
 echo "== all end-to-end checks passed"

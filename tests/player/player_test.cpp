@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -25,7 +26,9 @@
 #include "player/text_block.h"
 #include "player/volume_control.h"
 #include "support/engine_movies.h"
+#include "support/png_pictures.h"
 #include "support/temp_folder.h"
+#include "support/video_streams.h"
 
 namespace vexa {
 namespace {
@@ -67,12 +70,16 @@ class PlayerTest : public ::testing::Test {
   }
 
   // A file of frames frames at 10 a second.
-  std::string File(EngineMovie movie = {}) {
+  std::string File(EngineMovie movie = {}) { return ImageFile(testing::BuildEngineMovie(movie)); }
+  std::string ImageFile(const std::vector<uint8_t>& image) {
     const std::string path = folder_.Path("clip" + std::to_string(++files_) + ".vxa");
-    const std::vector<uint8_t> image = testing::BuildEngineMovie(movie);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    testing::WriteFile(path, image);
     return path;
+  }
+  // Drops paths on the player's window at ms, with the key state keys.
+  void Drop(uint32_t ms, std::vector<std::string> paths, intptr_t keys = 0) {
+    Messages().PostAt(start_ + ms, platform::kWmDropFiles,
+                      platform::sim::Shell().Drop(std::move(paths)), keys);
   }
   // Posts at ms after the start of the test.
   void At(uint32_t ms, uint32_t message, uintptr_t wParam = 0) {
@@ -535,5 +542,101 @@ TEST_F(PlayerTest, TheWaveOutLevelHoldsAcrossARestartedLoop) {
   // 95 % of waveOut's range, which the driver keeps within the device's lower half.
   EXPECT_EQ(levels, (std::vector<uint32_t>{0x79997999, 0x79997999}));
 }
+
+TEST_F(PlayerTest, SWritesThePictureOnScreenAtTheVideosSizeIntoThePicturesFolder) {
+  const std::string pictures = folder_.Path("pictures");
+  std::filesystem::create_directory(pictures);
+  setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  const std::vector<uint8_t> plain = testing::BuildEngineMovie({.width = 40, .height = 24});
+  const std::vector<uint8_t> alpha = testing::RandomAlphaVideo(24, 16, 25);
+  const struct {
+    const std::vector<uint8_t>& image;
+    std::vector<std::string> options;
+    uint32_t width, height, channels;
+  } cases[] = {
+      {plain, {"/W-2", "/H-2"}, 40, 24, 3},  // twice the size on screen
+      {alpha, {}, 24, 16, 4},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    std::filesystem::remove_all(pictures);
+    std::filesystem::create_directory(pictures);
+    const std::string clip = ImageFile(c.image);
+    Key(350, 's');
+    Key(350, 'S');  // the same frame again: the first file stays
+    Key(1700, 's');  // in the closing clip: nothing
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.begin(), clip);
+    EXPECT_EQ(Play(arguments), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    ASSERT_EQ(names.size(), 2u);
+    const std::string stem = "clip" + std::to_string(files_) + "-";
+    ASSERT_EQ(names[0].rfind(stem, 0), 0u) << names[0];
+    const uint32_t frame = static_cast<uint32_t>(std::stoul(names[0].substr(stem.size())));
+    EXPECT_GT(frame, 1u);
+    char number[32];
+    std::snprintf(number, sizeof(number), "%06u", frame);
+    EXPECT_EQ(names[0], stem + number + ".png");
+    EXPECT_EQ(names[1], stem + number + "-1.png");
+    const testing::PngPicture picture = testing::ReadPng(pictures + "/" + names[0]);
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+    EXPECT_EQ(picture.channels, c.channels);
+    EXPECT_EQ(picture.pixels, testing::DecodedFrameRows(c.image, frame, c.channels == 4));
+    EXPECT_TRUE(Boxes().empty());
+  }
+  unsetenv("XDG_PICTURES_DIR");
+}
+
+TEST_F(PlayerTest, ADroppedVideoPlaysNextOrNowWithShift) {
+  const std::string second = File({.frames = 5}), third = File({.frames = 3});
+  const std::string text = folder_.Path("notes.txt");
+  std::ofstream(text) << "These are notes, not a video; the player plays on without them.";
+  const struct {
+    std::vector<std::string> dropped;
+    intptr_t keys;
+    const char* option;
+    uint32_t expected;
+    int framesPlayed;  // of the last video
+  } cases[] = {
+      {{second}, 0, "/U0", 1000 + 500 + 2250, 5},
+      {{second, third}, 0, "/U0", 1000 + 500 + 300 + 2250, 3},
+      {{second}, platform::kMkShift, "/U0", 300 + 500 + 2250, 5},
+      {{second}, platform::kMkShift, "/U2", 1000 + 500 + 2250, 5},  // no skipping: next
+      {{text, folder_.Path("missing.vxa")}, platform::kMkShift, "/U0", 1000 + 2250, 10},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    bool accepted = false;
+    Probe(100, [&] { accepted = platform::sim::Shell().AcceptsDrops(PlayerWindow()); });
+    Drop(300, c.dropped, c.keys);
+    EXPECT_EQ(Play({File(), c.option, "/S"}), 0);
+    EXPECT_TRUE(accepted);
+    EXPECT_NEAR_MS(elapsed_, c.expected) << c.dropped.size() << c.keys << c.option;
+    EXPECT_EQ(FramesPlayed(), c.framesPlayed);
+    EXPECT_EQ(Boxes().size(), 1u);  // the summary alone
+    EXPECT_EQ(platform::sim::Shell().HeldDrops(), 0u);
+  }
+}
+
+TEST_F(PlayerTest, DropsAfterEscapeOrInTheClosingClipAreLetGo) {
+  const std::string other = File({.frames = 5});
+  Key(200, 27);
+  Drop(300, {other}, platform::kMkShift);
+  EXPECT_EQ(Play({File()}), 0);
+  EXPECT_NEAR_MS(elapsed_, 200 + 2250);
+
+  SetUp();
+  Drop(1500, {other});
+  EXPECT_EQ(Play({File()}), 0);
+  EXPECT_NEAR_MS(elapsed_, 1000 + 2250);
+  EXPECT_EQ(platform::sim::Shell().HeldDrops(), 0u);
+}
+
 }  // namespace
 }  // namespace vexa

@@ -327,4 +327,15 @@ FrameScene RandomFrame(const FrameBuffers& buffers, uint32_t movieFlags, bool wi
   return scene;
 }
 
+std::vector<uint8_t> RandomAlphaVideo(uint32_t width, uint32_t height, uint32_t frames) {
+  FrameBuffers buffers(width, height);
+  VideoOnlyMovie video{.width = width, .height = height, .videoFlags = VIDEO_ALPHA, .packets = {}};
+  for (uint32_t seed = 1; seed <= frames; ++seed) {
+    const FrameScene scene = RandomFrame(buffers, MOVIE_ALPHA, true, seed);
+    buffers.Decode(scene.packet, MOVIE_ALPHA, VIDEO_ALPHA);
+    video.packets.push_back(scene.packet);
+  }
+  return BuildVideoOnlyMovie(video);
+}
+
 }  // namespace vexa::testing

@@ -67,4 +67,8 @@ struct FrameScene {
 FrameScene RandomFrame(const FrameBuffers& buffers, uint32_t movieFlags, bool withAlpha,
                        uint32_t seed);
 
+// A video with alpha of frames random frames at 25 a second, so that every sample of a picture
+// and its alpha counts.
+std::vector<uint8_t> RandomAlphaVideo(uint32_t width, uint32_t height, uint32_t frames);
+
 }  // namespace vexa::testing

@@ -66,14 +66,7 @@ TEST_F(DecodePixels, FramesAsThePlayerConvertsThem) {
 }
 
 TEST_F(DecodePixels, AlphaFormatsTakeTheAlphaPlane) {
-  FrameBuffers buffers(24, 16);
-  VideoOnlyMovie video{.width = 24, .height = 16, .videoFlags = VIDEO_ALPHA, .packets = {}};
-  for (uint32_t seed = 1; seed <= 3; ++seed) {
-    const FrameScene scene = RandomFrame(buffers, MOVIE_ALPHA, true, seed);
-    buffers.Decode(scene.packet, MOVIE_ALPHA, VIDEO_ALPHA);
-    video.packets.push_back(scene.packet);
-  }
-  const std::vector<uint8_t> image = BuildVideoOnlyMovie(video);
+  const std::vector<uint8_t> image = RandomAlphaVideo(24, 16, 3);
   const TempFile file(image);
   for (const char* code : {"5", "8"}) {
     const std::string out = folder_ + "/alpha.raw";
