@@ -444,7 +444,6 @@ void Player::PlayFrame() {
   }
   const int count = ComputeChangedRects(movie_, buffer_->flags);
   PresentDisplayBuffer(buffer_, movie_->changedRects, count);
-  overlay_.Update(movie_, buffer_, true);
   if (movie_->currentFrame == movie_->frameCount) {
     if (--loopsLeft_ == 0) {
       endOfVideo_ = true;
@@ -454,6 +453,8 @@ void Player::PlayFrame() {
   } else if (movie_->currentFrame < movie_->frameCount) {
     AdvanceFrame(movie_);
   }
+  // After the frame's accounts are closed, as the statistics line is.
+  overlay_.Update(movie_, buffer_, true);
   if (options_.showStatistics) DrawStatistics();
   if (userPause_) PauseMovie(movie_, 1);
 }
