@@ -184,6 +184,9 @@ void Overlay::Update(Movie* movie, DisplayBuffer* buffer, bool presented) {
     shown_.clear();
     drawn_.clear();
   }
+  // A frame shown by any path may have drawn over the boxes.
+  presented = presented || movie->framesDecoded != framesDecoded_;
+  framesDecoded_ = movie->framesDecoded;
   if (!presented && !information_ && !help_ && notice_.empty() && drawn_.empty()) return;
   const std::vector<Block> blocks = Layout(movie, buffer, ReadMilliseconds());
   std::vector<std::vector<std::string>> shown;

@@ -30,9 +30,10 @@ class Overlay {
   bool InformationShown() const { return information_; }
   bool HelpShown() const { return help_; }
 
-  // Brings the window up to date for the picture of buffer: after a presentation (presented),
-  // everything that shows is drawn again; otherwise only a change (a notice that ran out, a
-  // toggle) is drawn. Where something was and is no more, the picture is put back first.
+  // Brings the window up to date for the picture of buffer: after a presentation (presented, or
+  // a frame decoded since the last call), everything that shows is drawn again; otherwise only a
+  // change (a notice that ran out, a toggle) is drawn. Where something was and is no more, the
+  // picture is put back first.
   void Update(Movie* movie, DisplayBuffer* buffer, bool presented);
 
   // The rectangles (client coordinates) drawn last, for tests.
@@ -50,6 +51,7 @@ class Overlay {
   bool information_ = false;
   bool help_ = false;
   DisplayBuffer* buffer_ = nullptr;  // the one drawn on last
+  uint32_t framesDecoded_ = 0;       // the movie's count at the last call
   std::vector<std::vector<std::string>> shown_;
   std::vector<platform::Rect> drawn_;
 };
