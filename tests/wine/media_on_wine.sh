@@ -130,4 +130,41 @@ echo "== the track reaches the device through waveOut (/Z)"
 heard wave.raw moving.vxa /Z
 same_sound waveOut wave.raw || fail "waveOut lost the end of the track"
 
+# Shows the still clip with blitting style $1 and reads its window back into shot$1.png once
+# the picture stands; the player is not waited for.
+shot() {
+  timeout 30 "$wine" vexaplay.exe still.vxa "/B$1" >player.out 2>&1 &
+  local pid=$! id=
+  for _ in $(seq 150); do
+    id=$(xwininfo -root -children 2>/dev/null | grep -F '"Vexa Video Player": ' | awk '{ print $1 }' || true)
+    [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && break
+    id=
+    sleep 0.05
+  done
+  [ -n "$id" ] || fail "style $1: no player window ($(cat player.out))"
+  sleep 0.6
+  xwd -id "$id" | convert xwd:- -alpha off "shot$1.png"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+echo "== the RGB DirectDraw styles show the decoded frame pixel for pixel"
+for style in 1 9 10; do
+  shot "$style"
+  differing=$(compare -metric AE expected00001.png "shot$style.png" null: 2>&1 || true)
+  [ "$differing" = "0" ] || fail "style $style: the window differs from the decoded frame in $differing pixels"
+  echo "   style $style: pixel-exact"
+done
+
+# Wine turns YUV surfaces into the screen's RGB by its own formula, so these come close to the
+# decoded frame but not to the value; a swapped plane or byte order lands far off.
+echo "== the YUV off-screen styles show the decoded frame through Wine's conversion"
+for style in 6 7 8; do
+  shot "$style"
+  error=$(compare -metric RMSE expected00001.png "shot$style.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true)
+  awk -v e="$error" 'BEGIN { exit !(e < 0.06) }' ||
+    fail "style $style: the window is far from the decoded frame (root mean square error $error)"
+  echo "   style $style: root mean square error $error of full scale"
+done
+
 echo "== all sound and DirectDraw checks under Wine passed"
