@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libx11-dev libpng-dev libturbojpeg0-dev libyuv-dev
   libsndfile1-dev xvfb x11-apps x11-utils xdotool xfonts-base imagemagick python3
   g++-mingw-w64-x86-64-posix wine64 fonts-wine
+  pulseaudio
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info man-db groff-base
 )
 missing=()
