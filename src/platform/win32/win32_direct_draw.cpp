@@ -4,6 +4,7 @@
 
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_backend.h"
+#include "platform/win32/win32_media.h"
 #include "platform/win32/win32_window.h"
 
 #include <ddraw.h>
@@ -111,8 +112,7 @@ class SystemSurface final : public DirectDrawSurface {
       fx.dckDestColorkey.dwColorSpaceLowValue = effects->dest_colour_key.low;
       fx.dckDestColorkey.dwColorSpaceHighValue = effects->dest_colour_key.high;
     }
-    return surface_->UpdateOverlay(source_area != nullptr ? &from : nullptr,
-                                   SystemOf(destination),
+    return surface_->UpdateOverlay(source_area != nullptr ? &from : nullptr, SystemOf(destination),
                                    destination_area != nullptr ? &to : nullptr, flags,
                                    effects != nullptr ? &fx : nullptr);
   }
@@ -178,10 +178,9 @@ class SystemDirectDraw final : public DirectDraw {
   HResult GetCaps(DDCaps* driver_caps, DDCaps* emulation_caps) override {
     DDCAPS_DX3 driver{}, emulation{};
     driver.dwSize = emulation.dwSize = sizeof(DDCAPS_DX3);
-    const HRESULT result =
-        object_->GetCaps(driver_caps != nullptr ? reinterpret_cast<DDCAPS*>(&driver) : nullptr,
-                         emulation_caps != nullptr ? reinterpret_cast<DDCAPS*>(&emulation)
-                                                   : nullptr);
+    const HRESULT result = object_->GetCaps(
+        driver_caps != nullptr ? reinterpret_cast<DDCAPS*>(&driver) : nullptr,
+        emulation_caps != nullptr ? reinterpret_cast<DDCAPS*>(&emulation) : nullptr);
     if (result != DD_OK) return result;
     if (driver_caps != nullptr) driver_caps->fx_caps = driver.dwFXCaps;
     if (emulation_caps != nullptr) emulation_caps->fx_caps = emulation.dwFXCaps;
@@ -212,8 +211,7 @@ HResult Create(void* guid, DirectDraw** object, void* outer) {
   *object = nullptr;
   if (g_create == nullptr) return DDERR_GENERIC;
   IDirectDraw* made = nullptr;
-  const HRESULT result =
-      g_create(static_cast<GUID*>(guid), &made, static_cast<IUnknown*>(outer));
+  const HRESULT result = g_create(static_cast<GUID*>(guid), &made, static_cast<IUnknown*>(outer));
   if (result != DD_OK || made == nullptr) return result != DD_OK ? result : DDERR_GENERIC;
   *object = new SystemDirectDraw(made);
   return DD_OK;
@@ -222,12 +220,7 @@ HResult Create(void* guid, DirectDraw** object, void* outer) {
 class SystemLibraries final : public Libraries {
  public:
   uintptr_t LoadLibrary(const char* name) override {
-    if (name == nullptr) return 0;
-    // A missing library is a quiet failure, not a box asking for a disk.
-    const UINT before = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-    HMODULE library = LoadLibraryA(name);
-    SetErrorMode(before);
-    return reinterpret_cast<uintptr_t>(library);
+    return reinterpret_cast<uintptr_t>(LoadQuietly(name));
   }
 
   // Our callers take DirectDrawCreate in our own form; the system's stands behind it.

@@ -3,6 +3,7 @@
 
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_backend.h"
+#include "platform/win32/win32_media.h"
 
 #include <dsound.h>
 
@@ -13,23 +14,12 @@ namespace {
 using SystemCreate = HRESULT(WINAPI*)(LPCGUID, LPDIRECTSOUND*, LPUNKNOWN);
 SystemCreate g_create = nullptr;
 
-WAVEFORMATEX SystemFormat(const WaveFormat& format) {
-  WAVEFORMATEX system{};
-  system.wFormatTag = format.formatTag;
-  system.nChannels = format.channels;
-  system.nSamplesPerSec = format.samplesPerSecond;
-  system.nAvgBytesPerSec = format.averageBytesPerSecond;
-  system.nBlockAlign = format.blockAlign;
-  system.wBitsPerSample = format.bitsPerSample;
-  return system;
-}
-
 class SystemSoundBuffer final : public DirectSoundBuffer {
  public:
   explicit SystemSoundBuffer(IDirectSoundBuffer* buffer) : buffer_(buffer) {}
 
   DsResult SetFormat(const WaveFormat& format) override {
-    const WAVEFORMATEX system = SystemFormat(format);
+    const WAVEFORMATEX system = SystemWaveFormat(format);
     return buffer_->SetFormat(&system);
   }
   DsResult Play(uint32_t flags) override { return buffer_->Play(0, 0, flags); }
@@ -86,7 +76,7 @@ class SystemDirectSound final : public DirectSound {
     if (buffer == nullptr) return kDsErrInvalidParam;
     *buffer = nullptr;
     WAVEFORMATEX format{};
-    if (desc.format != nullptr) format = SystemFormat(*desc.format);
+    if (desc.format != nullptr) format = SystemWaveFormat(*desc.format);
     DSBUFFERDESC system{};
     system.dwSize = sizeof(system);
     system.dwFlags = desc.flags;
@@ -122,14 +112,7 @@ DsResult Create(const void* device, DirectSound** object, void* outer) {
 
 class SystemSoundLibraries final : public SoundLibraries {
  public:
-  void* LoadLibrary(const char* name) override {
-    if (name == nullptr) return nullptr;
-    // A missing library is a quiet failure, not a box asking for a disk.
-    const UINT before = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-    HMODULE library = LoadLibraryA(name);
-    SetErrorMode(before);
-    return library;
-  }
+  void* LoadLibrary(const char* name) override { return LoadQuietly(name); }
 
   // Our callers take DirectSoundCreate in our own form; the system's stands behind it.
   void* GetProcAddress(void* library, const char* name) override {

@@ -6,6 +6,7 @@
 
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_backend.h"
+#include "platform/win32/win32_media.h"
 
 namespace vexa::platform::win32 {
 
@@ -126,13 +127,7 @@ class SystemWaveOutDevice final : public WaveOutDevice {
 class SystemWaveOutService final : public WaveOut {
  public:
   WaveOutDevice* Open(const WaveFormat& format) override {
-    WAVEFORMATEX system{};
-    system.wFormatTag = format.formatTag;
-    system.nChannels = format.channels;
-    system.nSamplesPerSec = format.samplesPerSecond;
-    system.nAvgBytesPerSec = format.averageBytesPerSecond;
-    system.nBlockAlign = format.blockAlign;
-    system.wBitsPerSample = format.bitsPerSample;
+    const WAVEFORMATEX system = SystemWaveFormat(format);
     HWAVEOUT handle = nullptr;
     if (waveOutOpen(&handle, WAVE_MAPPER, &system, reinterpret_cast<DWORD_PTR>(&Played), 0,
                     CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
