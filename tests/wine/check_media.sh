@@ -81,7 +81,7 @@ heard() {
 # The sound that reached the sink must be the track: every sample, in order, from its first
 # sounding one on. The sink plays silence wherever Wine's stream ran dry, which only delays
 # what follows; those stretches are counted and passed over. The end may be cut by what the
-# device still held when the movie closed.
+# device still held when the movie closed, which those delays make longer.
 same_sound() {
   python3 - decoded.wav "$2" "$1" "$rate" <<'PY'
 import array, sys
@@ -109,10 +109,11 @@ while i < len(track) and j < len(heard):
     else:
         sys.exit("%s: sample frame %d of the track reached the sink changed (%08x for %08x)"
                  % (name, i, heard[j] & 0xFFFFFFFF, track[i] & 0xFFFFFFFF))
-cut = (len(track) - i) * 1000.0 / rate
+cut, dry = (len(track) - i) * 1000.0 / rate, silent * 1000.0 / rate
 print("   %s: %d frames of the track arrived unchanged, %.0f ms cut at the end, %d dry "
-      "stretches (%.0f ms) on the way" % (name, i - t, cut, gaps, silent * 1000.0 / rate))
-if cut > 250: sys.exit("%s: %.0f ms of the track's end never reached the sink" % (name, cut))
+      "stretches (%.0f ms) on the way" % (name, i - t, cut, gaps, dry))
+if cut - dry > 200:
+    sys.exit("%s: %.0f ms of the track's end never reached the sink" % (name, cut))
 PY
 }
 
