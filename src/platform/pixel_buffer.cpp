@@ -52,10 +52,11 @@ void SampleRowAny(int32_t bytes, uint8_t* to, const uint8_t* from, const int32_t
   }
 }
 
-// The source index a destination index's centre falls on.
+// The source index a destination index's centre falls on; a centre on the edge between two
+// source pixels takes the first, as the system's StretchBlt does.
 int32_t SourceIndex(int32_t d, int32_t to_size, int32_t from_start, int32_t from_size) {
   const int64_t centre =
-      (2 * static_cast<int64_t>(d) + 1) * from_size / (2 * static_cast<int64_t>(to_size));
+      ((2 * static_cast<int64_t>(d) + 1) * from_size - 1) / (2 * static_cast<int64_t>(to_size));
   return from_start + static_cast<int32_t>(centre);
 }
 

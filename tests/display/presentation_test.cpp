@@ -28,8 +28,9 @@ TEST_F(DisplayTest, TheDibIsStretchedOntoTheWindowByNearestSampling) {
   const int32_t left = 104 + 6, top = 73 + 2;
   for (int32_t y = 0; y < 72; ++y) {
     for (int32_t x = 0; x < 128; ++x) {
+      // A row whose centre falls on the edge of two source rows takes the first.
       const uint32_t sx = static_cast<uint32_t>(x) / 2,
-                     sy = static_cast<uint32_t>(2 * y + 1) * 48 / 144;
+                     sy = (static_cast<uint32_t>(2 * y + 1) * 48 - 1) / 144;
       ASSERT_EQ(screen.Read(left + x, top + y), (sy << 12) | sx | 0x800000) << x << "," << y;
     }
   }

@@ -2,8 +2,9 @@
 # The Windows player under Wine as a person uses it, with keys from xdotool:
 #   tests/wine/check_play.sh VEXAPLAY.EXE VEXA WORKDIR
 # Plays a clip to its end and shows the summary, plays a self-playing copy made by `vexa embed`
-# and compares a screenshot of it through the DIB section with the decoded frame, pauses, skips,
-# loops and ends with keys and switches, and shows the error box. Fails on the first check that
+# and compares a screenshot of it through the DIB section with the decoded frame, pauses (and
+# compares a stretched frame), skips, loops and ends with keys and switches, and shows the error
+# box. Fails on the first check that
 # does not hold.
 set -euo pipefail
 player=$(realpath "$1") tool=$(realpath "$2")
@@ -51,17 +52,30 @@ differing=$(compare -metric AE expected00001.png shot.png null: 2>&1 || true)
 [ "$differing" = "0" ] || fail "the window differs from the decoded frame in $differing pixels"
 echo "   pixel-exact ($(identify -format '%wx%h' shot.png))"
 
-echo "== Space pauses: the clip shows longer by the pause"
-start "$player" still.vxa
+echo "== Space pauses: the clip shows longer by the pause; a stretched frame samples the nearest pixel"
+start "$player" still.vxa /B2 /I2 /W451 /H333
 win=$(window "Vexa Video Player")
 shown=$(now)
 sleep 0.5; key "$win" space
-sleep 2.0; key "$win" space
-paused=$(shown_for "$win" 320x240 "$shown")
+sleep 1.0; xwd -id "$win" | convert xwd:- -alpha off stretched.png
+sleep 1.0; key "$win" space
+paused=$(shown_for "$win" 451x333 "$shown")
 finish
 [ "$code" -eq 0 ] || fail "exit code $code"
 echo "   paused 2.0 s: shown for $paused s"
 awk -v t="$paused" 'BEGIN { exit !(t > 3.5) }' || fail "the pause did not lengthen the clip"
+# Each pixel is the source pixel its centre falls on; on an edge between two, the first.
+convert expected00001.png -depth 8 rgb:expected.rgb
+convert stretched.png -depth 8 rgb:stretched.rgb
+python3 - <<'PY' || fail "the stretched frame is not the nearest-sampled decoded frame"
+source, shown = open("expected.rgb", "rb").read(), open("stretched.rgb", "rb").read()
+def nearest(d, to, size): return ((2 * d + 1) * size - 1) // (2 * to)
+differing = sum(shown[(y * 451 + x) * 3:(y * 451 + x) * 3 + 3] !=
+                source[(nearest(y, 333, 240) * 320 + nearest(x, 451, 320)) * 3:][:3]
+                for y in range(333) for x in range(451))
+print("   stretched to 451x333: %d pixels differ" % differing)
+raise SystemExit(differing != 0)
+PY
 
 echo "== '.' moves to the second file, Esc ends a list that loops without end"
 start "$player" still.vxa moving.vxa /L
