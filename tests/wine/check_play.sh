@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Windows player under Wine as a person uses it, with keys from xdotool:
 #   tests/wine/check_play.sh VEXAPLAY.EXE VEXA WORKDIR
-# Plays a clip to its end and shows the summary, plays a self-playing copy made by `vexa embed`
-# and compares a screenshot of it through the DIB section with the decoded frame, pauses (and
-# compares a stretched frame), skips, loops and ends with keys and switches, and shows the error
-# box. Fails on the first check that
-# does not hold.
+# Plays a clip to its end, then one dropped on its window, and shows the summary; plays a
+# self-playing copy made by `vexa embed` and compares a screenshot of it through the DIB section
+# with the decoded frame; pauses (and compares a stretched frame), skips, loops and ends with keys
+# and switches; and shows the error box. Fails on the first check that does not hold.
 set -euo pipefail
 player=$(realpath "$1") tool=$(realpath "$2")
+# Drops files on a window through the X drag-and-drop protocol (built with the Linux tests).
+drop=$(realpath "${VEXA_XDND_DROP:-$(dirname "$tool")/../tests/xdnd_drop}")
 source "$(dirname "$0")/lib.sh"
 wine_start "$3"
 
@@ -28,15 +29,27 @@ PY
 "$tool" encode still.y4m -o still.vxa -q >/dev/null
 "$tool" encode moving.y4m -o moving.vxa -q >/dev/null
 
-echo "== a clip plays to its end, /S shows the summary, and the player exits 0"
-start "$player" moving.vxa /S
+"$tool" decode still.vxa --pixels 3 --frames 1 --png 'expected%05d.png' -o /dev/null >/dev/null
+
+echo "== a clip plays to its end, a clip dropped on the window plays next, /S shows the summary"
+start "$player" moving.vxa /S /B2
+win=$(window "Vexa Video Player")
+sleep 0.5  # for Wine to see that the window takes drops
+"$drop" "$win" "$PWD/still.vxa" || fail "the window took no drop"
+# The dropped clip shows once the first has ended; after it the closing clip has another size.
+for _ in $(seq 50); do
+  xwd -id "$win" 2>/dev/null | convert xwd:- -alpha off dropped.png 2>/dev/null || break
+  [ "$(compare -metric AE expected00001.png dropped.png null: 2>&1 || true)" = "0" ] && break
+  sleep 0.2
+done
+[ "$(compare -metric AE expected00001.png dropped.png null: 2>&1 || true)" = "0" ] ||
+  fail "the dropped clip did not play"
 key "$(window "Vexa Playback Summary")" Return
 finish
 [ "$code" -eq 0 ] || fail "exit code $code: $(cat player.err)"
 echo "   $took s with the closing clip and Wine's start"
 
 echo "== the copy made by vexa embed plays its own video, through the DIB section pixel-exact"
-"$tool" decode still.vxa --pixels 3 --frames 1 --png 'expected%05d.png' -o /dev/null >/dev/null
 "$tool" embed "$player" still.vxa -o self.exe /B2 /I2 >/dev/null
 start ./self.exe
 win=$(window "Vexa Video Player")

@@ -1,4 +1,8 @@
 // The desktop's metrics and message boxes, the shell, and the clock.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/text_message_box.h"
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_window.h"
@@ -19,6 +23,7 @@ class Win32Desktop final : public Desktop {
   }
 };
 
+// A drop is the system's drop handle.
 class Win32Shell final : public Shell {
  public:
   // Values above 32 mean success.
@@ -26,6 +31,23 @@ class Win32Shell final : public Shell {
     return reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, operation, file, nullptr, nullptr,
                                                     show)) > 32;
   }
+  void DragAcceptFiles(Window* window, bool accept) override {
+    if (window != nullptr) ::DragAcceptFiles(static_cast<Win32Window*>(window)->handle(), accept);
+  }
+  std::vector<std::string> DragQueryFiles(uintptr_t drop) override {
+    const auto handle = reinterpret_cast<HDROP>(drop);
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileA(handle, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      std::string path(DragQueryFileA(handle, i, nullptr, 0), '\0');
+      DragQueryFileA(handle, i, path.data(), static_cast<UINT>(path.size() + 1));
+      // The player's paths are separated by "/", which the system takes as well.
+      std::replace(path.begin(), path.end(), '\\', '/');
+      paths.push_back(std::move(path));
+    }
+    return paths;
+  }
+  void DragFinish(uintptr_t drop) override { ::DragFinish(reinterpret_cast<HDROP>(drop)); }
 };
 
 class Win32Clock final : public Clock {

@@ -109,6 +109,9 @@ LRESULT CALLBACK BridgeProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
         Bridge(window, kWmWindowPosChanged, 0, reinterpret_cast<intptr_t>(&moved));
       }
       break;
+    case WM_DROPFILES:
+      Bridge(window, kWmDropFiles, wParam, (GetKeyState(VK_SHIFT) & 0x8000) ? kMkShift : 0);
+      return 0;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT && HasInvisibleCursor(window)) {
         SetCursor(nullptr);
