@@ -37,6 +37,19 @@ void AccountBlitTime(Movie& movie, uint32_t now) {
 
 }  // namespace
 
+bool DecodePicture(Movie* movie, uint32_t idx, const TrackPacket& video) {
+  Movie& m = *movie;
+  const uint32_t spare = 1 - m.currentPicture;
+  // A damaged frame keeps what it could not decode from the reference and playback goes on.
+  const bool clean = DecodeVideoFrame(
+      m.pictureBuffers[spare], m.pictureBuffers[m.currentPicture], m.alphaBuffers[spare],
+      m.alphaBuffers[m.currentPicture], m.changedMap, m.decodedWidth, m.decodedHeight, m.lumaWidth,
+      m.lumaHeight, video.data, video.length, m.frameIndex.IsKeyFrame(idx) ? 1 : 0,
+      m.decoderBuffers, m.flags, m.videoFlags);
+  m.currentPicture = spare;
+  return clean;
+}
+
 void AccountPendingTime(Movie* movie) {
   const uint32_t now = ReadMilliseconds();
   AccountBlitTime(*movie, now);
@@ -145,17 +158,10 @@ int DecodeFrame(Movie* movie) {
   if (IsStreaming(m) && input.reading == 0 && FillLevel(input) < 75) {
     if (!ReadWhileIdle(movie) && (m.flags & MOVIE_NO_READ_THREAD) == 0) input.yield();
   }
-  bool clean = false;
-  if (walked) {
-    const uint32_t spare = 1 - m.currentPicture;
-    const uint32_t frame = m.currentFrame - 1;
-    // A damaged frame keeps what it could not decode from the reference and playback goes on.
-    clean = DecodeVideoFrame(m.pictureBuffers[spare], m.pictureBuffers[m.currentPicture],
-                             m.alphaBuffers[spare], m.alphaBuffers[m.currentPicture], m.changedMap,
-                             m.decodedWidth, m.decodedHeight, m.lumaWidth, m.lumaHeight, video.data,
-                             video.length, m.frameIndex.IsKeyFrame(frame) ? 1 : 0, m.decoderBuffers,
-                             m.flags, m.videoFlags);
-    m.currentPicture = spare;
+  const bool clean = walked && DecodePicture(movie, m.currentFrame - 1, video);
+  if (m.seekPending != 0) {
+    std::memset(m.changedMap, 1, m.changedMapCount);
+    m.seekPending = 0;
   }
   m.frameDamaged = clean && soundClean ? 0 : 1;
 
@@ -183,18 +189,8 @@ void AdvanceFrame(Movie* movie) {
   movie->input.busy = 0;
 }
 
-void GotoFrame(Movie* movie, uint32_t n) {
-  if (movie == nullptr) return;
+void LoadFramePacket(Movie* movie, uint32_t idx) {
   Movie& m = *movie;
-  uint32_t idx = n == 0 ? 0 : n - 1;
-  if (idx >= m.frameCount) idx = m.frameCount - 1;
-  if (HasTracks(m)) FeedSound(movie);
-  m.reportedFrame = m.currentFrame;
-  if (idx == 0) {
-    if (m.soundRunning != 0) RestartSoundFromTheStart(movie);
-    m.timingBase = 0;
-    m.lagCredit = 0;
-  }
   const uint32_t start = m.frameIndex.Offset(idx);
   const uint32_t length = m.frameIndex.Offset(idx + 1) - start;
   if (m.memoryData != nullptr) {
@@ -208,6 +204,21 @@ void GotoFrame(Movie* movie, uint32_t n) {
     m.framePacket = m.packetBuffer;
   }
   m.framePacketLength = length;
+}
+
+void GotoFrame(Movie* movie, uint32_t n) {
+  if (movie == nullptr) return;
+  Movie& m = *movie;
+  uint32_t idx = n == 0 ? 0 : n - 1;
+  if (idx >= m.frameCount) idx = m.frameCount - 1;
+  if (HasTracks(m)) FeedSound(movie);
+  m.reportedFrame = m.currentFrame;
+  if (idx == 0) {
+    if (m.soundRunning != 0) RestartSoundFromTheStart(movie);
+    m.timingBase = 0;
+    m.lagCredit = 0;
+  }
+  LoadFramePacket(movie, idx);
   if (HasTracks(m)) FeedSound(movie);
   // The sound thread reads the frame number while it feeds.
   std::atomic_ref<uint32_t>(m.currentFrame).store(idx + 1, std::memory_order_relaxed);

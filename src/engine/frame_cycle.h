@@ -16,6 +16,12 @@ int DecodeFrame(Movie* movie);
 void AdvanceFrame(Movie* movie);
 // Loads frame n (1-based; 0 counts as 1, beyond the last counts as the last).
 void GotoFrame(Movie* movie, uint32_t n);
+// Points framePacket at frame idx (from 0) without moving currentFrame; a read that comes short
+// sets the input's failed flag.
+void LoadFramePacket(Movie* movie, uint32_t idx);
+// Decodes the video packet of frame idx (from 0) into the spare picture, which becomes the
+// newest; false when the packet is damaged.
+bool DecodePicture(Movie* movie, uint32_t idx, const TrackPacket& video);
 // Any non-zero value pauses; returns the paused state.
 uint32_t PauseMovie(Movie* movie, uint32_t value);
 

@@ -75,6 +75,9 @@ struct Movie {
   uint32_t skippedCopies = 0;
   BundleBuffers decoderBuffers = {};
   uint32_t consecutiveSkips = 0, lagCredit = 0, lagStep = 0;
+  // A seek loaded currentFrame. Its decode marks the whole picture changed, since the screen
+  // still shows a picture from before the seek.
+  uint32_t seekPending = 0;
   uint32_t readTick = 0, soundTick = 0;
   ServiceClient soundClient;  // its lock is the movie's sound lock
 };

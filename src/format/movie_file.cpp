@@ -123,6 +123,11 @@ uint32_t CountKeyFrames(FrameIndexView index, uint32_t frameCount) {
   return keys;
 }
 
+uint32_t KeyFrameAtOrBefore(FrameIndexView index, uint32_t i) {
+  while (i > 0 && !index.IsKeyFrame(i)) --i;
+  return i;
+}
+
 const char* WalkFrame(const uint8_t* frame, uint32_t frameLength, uint32_t trackCount,
                       TrackPacket* packets, TrackPacket* video) {
   uint32_t cursor = 0;

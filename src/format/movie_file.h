@@ -106,6 +106,9 @@ struct PeakRate {
 };
 PeakRate ComputePeakRate(FrameIndexView index, uint32_t frameCount, uint32_t fps);
 uint32_t CountKeyFrames(FrameIndexView index, uint32_t frameCount);
+// Where decoding must start for frame i (from 0) to come out exact: the nearest key frame at or
+// before it, or frame 0 when none is (a file without key bits decodes from its start).
+uint32_t KeyFrameAtOrBefore(FrameIndexView index, uint32_t i);
 
 // One track's packet inside a frame (data after its length word; length 0 = no sound).
 struct TrackPacket {

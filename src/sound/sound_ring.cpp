@@ -53,6 +53,25 @@ uint8_t* Advance(const SoundTrack* track, uint8_t* at, uint32_t bytes) {
 
 }  // namespace
 
+void KeepNewestInRing(SoundTrack* track, uint32_t bytes) {
+  if (track->ringSize == 0) return;
+  bytes = std::min(bytes, track->ringSize);
+  if (track->ringFilled >= bytes) {
+    track->ringRead = Advance(track, track->ringRead, track->ringFilled - bytes);
+  } else {
+    // The silence goes into the free bytes just behind the read position.
+    uint32_t gap = bytes - track->ringFilled;
+    track->ringRead = Advance(track, track->ringRead, track->ringSize - gap);
+    for (uint8_t* at = track->ringRead; gap > 0;) {
+      const uint32_t run = std::min(gap, static_cast<uint32_t>(track->ringEnd - at));
+      std::memset(at, 0, run);
+      gap -= run;
+      at = track->ringStart;
+    }
+  }
+  track->ringFilled = bytes;
+}
+
 void StoreInRing(SoundTrack* track, const uint8_t* bytes, uint32_t count) {
   if (track->ringSize == 0) return;
   if (count > track->ringSize) {

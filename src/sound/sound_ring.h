@@ -21,6 +21,9 @@ void AttachRing(SoundTrack* track, uint8_t* block, uint32_t size);
 void EmptyRing(SoundTrack* track);
 // Empties the ring and fills it with prerollBytes of silence ending at the ring's end.
 void PrimeRingWithSilence(SoundTrack* track);
+// Keeps the newest bytes (at most the ring) and drops the rest; when fewer are held, silence in
+// front makes up the difference.
+void KeepNewestInRing(SoundTrack* track, uint32_t bytes);
 // Appends bytes, dropping the oldest when the ring would overflow (a block larger than the whole
 // ring keeps its newest ringSize bytes).
 void StoreInRing(SoundTrack* track, const uint8_t* bytes, uint32_t count);

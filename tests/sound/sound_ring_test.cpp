@@ -47,6 +47,35 @@ TEST(SoundRing, StoresAndWraps) {
             (std::vector<uint8_t>{17, 18, 19, 20, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
 }
 
+// What a read from the ring gives, oldest first.
+std::vector<uint8_t> Held(const Ring& r) {
+  std::vector<uint8_t> held;
+  for (uint32_t i = 0; i < r.track.ringFilled; ++i) held.push_back(r.block[(r.ReadAt() + i) % 16]);
+  return held;
+}
+
+TEST(SoundRing, KeepsTheNewestBytesWithSilenceInFrontOfTooFew) {
+  struct Case {
+    std::vector<uint8_t> stored;
+    uint32_t keep;
+    std::vector<uint8_t> held;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4, 5, 6}, 4, {3, 4, 5, 6}},
+      {{1, 2, 3}, 6, {0, 0, 0, 1, 2, 3}},  // the silence lies behind the read position, wrapped
+      {{}, 3, {0, 0, 0}},
+      {{1, 2}, 40, std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Ring r;
+    r.Store(c.stored);
+    KeepNewestInRing(&r.track, c.keep);
+    EXPECT_EQ(Held(r), c.held) << c.keep;
+    r.Store({9});  // writing goes on after the newest byte
+    EXPECT_EQ(Held(r).back(), 9) << c.keep;
+  }
+}
+
 TEST(SoundRing, ABlockLargerThanTheRingKeepsItsNewestBytes) {
   Ring r;
   std::vector<uint8_t> bytes(40);
