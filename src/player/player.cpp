@@ -28,6 +28,7 @@
 #include "player/output_size.h"
 #include "player/overlay.h"
 #include "player/screenshot.h"
+#include "player/seek_control.h"
 #include "player/statistics_line.h"
 #include "player/summary_report.h"
 #include "player/update_check.h"
@@ -503,6 +504,9 @@ void Player::OnKey(uintptr_t key) {
     case 'S':
       if (!closingPhase_) overlay_.ShowNotice(TakeScreenshot(*movie_, names_[nextName_ - 1]));
       break;
+    case ',':
+      if (!closingPhase_) OnStepBackKey(movie_, disabled, userPause_ != 0);
+      break;
     case 27:
       if (disabled & 4) break;
       playlistLoops_ = 1;
@@ -539,6 +543,9 @@ void Player::OnKeyDown(uintptr_t key) {
       overlay_.ToggleHelp();
       break;
     default:
+      if (!closingPhase_) {
+        OnSeekKey(movie_, key, static_cast<uint32_t>(options_.disabledControls), userPause_ != 0);
+      }
       break;
   }
 }
