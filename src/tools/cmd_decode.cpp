@@ -351,8 +351,7 @@ int RunDecode(const std::vector<std::string>& arguments) {
   std::vector<TrackPacket> tracks(header.trackCount);
   // Decoding starts at the key frame at or before the range, whose picture stands alone.
   const uint32_t end = range.End(header.frameCount);
-  uint32_t key = range.start - 1;
-  while (key > 0 && !image.index.IsKeyFrame(key)) --key;
+  const uint32_t key = KeyFrameAtOrBefore(image.index, range.start - 1);
   uint32_t damaged = 0;
   Progress progress(end - range.start, quiet);
   // A file cut short is decoded up to the cut.

@@ -10,6 +10,7 @@
 #include "engine/frame_cycle.h"
 #include "engine/frame_pixels.h"
 #include "engine/movie_open.h"
+#include "engine/movie_seek.h"
 #include "engine/open_settings.h"
 #include "media/output_file.h"
 #include "media/png_file.h"
@@ -272,11 +273,12 @@ int RunPixelDecode(const std::vector<std::string>& arguments) {
   OutputFile out;
   if (!s.out.empty() && !out.Open(s.out, &error)) return Fail(s.out, error);
   std::vector<uint8_t> buffer(layout.bytes, 0), rows;
-  // Only changed blocks are converted, so every frame before the range is converted too.
+  // The seek marks the whole of its frame changed, so the frames before it need no conversion.
   const uint32_t end = s.range.End(movie->frameCount);
   Progress progress(end - s.range.start, s.quiet);
   bool damaged = false;
-  for (uint32_t frame = 1; frame < end; ++frame) {
+  if (s.range.start > 1 && s.range.start <= image.completeFrames) SeekMovie(movie, s.range.start);
+  for (uint32_t frame = s.range.start; frame < end; ++frame) {
     // A file cut short plays up to the cut; the frames after it are never loaded.
     if (frame > image.completeFrames) {
       progress.Say("vexa decode: stopped at frame " + std::to_string(frame) +

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/wav.h"
+#include "support/encoded_movies.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -271,6 +272,42 @@ TEST_F(Conventions, FrameRangesOfDecodeAndEncode) {
                 .exitCode,
             0);
   EXPECT_EQ(ReadFile(Path("range.vxa")), ReadFile(Path("cut.vxa")));
+}
+
+// A range that starts between key frames, on one or at the last frame gives exactly those
+// frames of a decode from the start, as pictures, alpha planes and converted pixels.
+TEST_F(Conventions, StartGivesTheFramesOfAStraightDecode) {
+  const testing::EncodedMovie movie = testing::BuildEncodedMovie({.keyInterval = 8, .alpha = true});
+  ASSERT_EQ(movie.keyFrames, (std::vector<uint32_t>{1, 9, 17, 25}));
+  const std::string vxa = Path("keys.vxa");
+  Write("keys.vxa", std::string(movie.image.begin(), movie.image.end()));
+  auto decode = [&](const std::string& start) {
+    EXPECT_EQ(RunVexa({"decode", vxa, "--y4m", Path("p.y4m"), "--alpha", Path("a.y4m"), "-q",
+                       "--start", start})
+                  .exitCode,
+              0)
+        << start;
+    EXPECT_EQ(
+        RunVexa({"decode", vxa, "--pixels", "3", "-o", Path("p.raw"), "-q", "--start", start})
+            .exitCode,
+        0)
+        << start;
+    return std::vector<std::string>{ReadFile(Path("p.y4m")), ReadFile(Path("a.y4m")),
+                                    ReadFile(Path("p.raw"))};
+  };
+  const std::vector<std::string> all = decode("1");
+  const size_t header = all[0].find('\n') + 1, frame = 6 + 48 * 32 * 3 / 2, raw = 48 * 32 * 4;
+  ASSERT_EQ(all[0].size(), header + 30 * frame);
+  ASSERT_EQ(all[2].size(), 30 * raw);
+  for (const uint32_t start : {5u, 9u, 10u, 16u, 30u}) {
+    const std::vector<std::string> part = decode(std::to_string(start));
+    const size_t skipped = start - 1;
+    for (int y4m = 0; y4m < 2; ++y4m) {
+      EXPECT_TRUE(part[y4m] == all[y4m].substr(0, header) + all[y4m].substr(header + skipped * frame))
+          << start;
+    }
+    EXPECT_TRUE(part[2] == all[2].substr(skipped * raw)) << start;
+  }
 }
 
 TEST_F(Conventions, DroppedY4mTagsGetOneNoteThatQuietSilences) {
