@@ -20,6 +20,12 @@ std::atomic<uint64_t> newCalls{0};
   if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
   throw std::bad_alloc();
 }
+// The standard library's temporary buffers come from the nothrow form; it must pair with the
+// delete below too.
+[[gnu::noinline]] void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
+  newCalls.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(bytes == 0 ? 1 : bytes);
+}
 [[gnu::noinline]] void operator delete(void* block) noexcept {
   std::free(block);
 }

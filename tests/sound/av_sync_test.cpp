@@ -1,6 +1,6 @@
 // Sound and picture in step: a movie whose frames and sound carry matching marks plays through
 // each driver on the simulated device, and every mark must be heard within a frame time of its
-// picture: at the start, after two loops, after a pause and after an underrun.
+// picture: at the start, after two loops, after a pause, after an underrun and after a seek.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "engine/frame_cycle.h"
 #include "engine/movie.h"
 #include "engine/movie_open.h"
+#include "engine/movie_seek.h"
 #include "platform/milliseconds.h"
 #include "platform/sim/sim_backend.h"
 #include "platform/sim/sim_sound.h"
@@ -104,6 +105,19 @@ int PlayMarkedMovie(SoundDriverProvider provider) {
       }
       if (loop == 5 && frame == 3) platform::sim::Clock().AdvanceMilliseconds(1500);
       AdvanceFrame(movie);
+    }
+  }
+  // A sixth pass seeks back from frame 25 to 11: the marks of 11 and 21 follow the seek.
+  bool sought = false;
+  for (uint32_t frame = 1; frame <= kFrames; ++frame) {
+    while (ShouldWait(movie)) platform::sim::Clock().AdvanceMilliseconds(1);
+    DecodeFrame(movie);
+    if (movie->reportedFrame != frame) return 102;
+    if (sought && (frame == 11 || frame == 21)) shown.push_back({6, frame, Now()});
+    AdvanceFrame(movie);
+    if (frame == 25 && !sought) {
+      frame = SeekMovie(movie, 11) - 1;
+      sought = true;
     }
   }
   const uint32_t skips = movie->soundSkips;

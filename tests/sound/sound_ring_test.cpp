@@ -68,7 +68,7 @@ TEST(SoundRing, KeepsTheNewestBytesWithSilenceInFrontOfTooFew) {
   };
   for (const Case& c : cases) {
     Ring r;
-    r.Store(c.stored);
+    if (!c.stored.empty()) r.Store(c.stored);
     KeepNewestInRing(&r.track, c.keep);
     EXPECT_EQ(Held(r), c.held) << c.keep;
     r.Store({9});  // writing goes on after the newest byte
