@@ -12,46 +12,48 @@ jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-30}
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
+# Each phase's heading says how long the run has taken so far.
+phase() { phase "$* (at $((SECONDS / 60))m$((SECONDS % 60))s)"; }
 
 for config in release asan; do
-  echo "== $config build"
+  phase "$config build"
   scripts/build.sh "$config"
-  echo "== $config tests"
+  phase "$config tests"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "build/$config" --output-on-failure -j "$jobs" | tee -a "$summary"
   if [ "$config" = release ]; then
-    echo "== windows build, and its checks under Wine"
+    phase "windows build, and its checks under Wine"
     scripts/build.sh windows vexaplay
     tests/wine/run.sh build/windows/src/vexaplay.exe build/release/src/vexa build/windows/wine
   fi
 done
 # Once more with every vector form masked off, so that the plain code runs throughout: the
 # folders that have vector forms.
-echo "== asan tests, plain code (VEXA_CPU_MASK=0)"
+phase "asan tests, plain code (VEXA_CPU_MASK=0)"
 VEXA_CPU_MASK=0 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" -L '^(audio|convert|encoder|simd|video)$' \
   | tee -a "$summary"
 
-echo "== damaged files"
+phase "damaged files"
 tests/damaged_files.sh build/asan/src/vexa
 
-echo "== tsan build"
+phase "tsan build"
 threaded=$(sed -n 's/^set(VEXA_THREADED_TEST_DIRS \(.*\))$/\1/p' tests/CMakeLists.txt)
 targets=()
 for dir in $threaded; do
   [ -n "$(ls tests/"$dir"/*.cpp 2>/dev/null)" ] && targets+=("${dir}_tests")
 done
 scripts/build.sh tsan "${targets[@]}"
-echo "== tsan tests (threaded)"
+phase "tsan tests (threaded)"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threaded \
   --no-tests=ignore | tee -a "$summary"
 
-echo "== fuzz targets"
+phase "fuzz targets"
 fuzz_targets=()
 for source in fuzz/*_fuzz.cpp; do fuzz_targets+=("$(basename "$source" .cpp)"); done
 scripts/build.sh fuzz "${fuzz_targets[@]}"
 FUZZ_SECONDS=$fuzz_seconds scripts/fuzz.sh
 passed=$(awk '/tests passed, 0 tests failed out of/ { total += $NF } END { print total + 0 }' \
   "$summary")
-echo "== all tests passed"
+phase "all tests passed"
 echo "${passed:-0} passed, 0 failed"
