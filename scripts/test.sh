@@ -13,7 +13,7 @@ fuzz_seconds=${FUZZ_SECONDS:-30}
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
 # Each phase's heading says how long the run has taken so far.
-phase() { phase "$* (at $((SECONDS / 60))m$((SECONDS % 60))s)"; }
+phase() { echo "== $* (at $((SECONDS / 60))m$((SECONDS % 60))s)"; }
 
 for config in release asan; do
   phase "$config build"
