@@ -199,11 +199,20 @@ finish
 
 # The frame number in the name of the one screenshot of $1 in the pictures folder.
 shot_frame() {
-  local shots=(pictures/"$1"-*.png)
+  local shots=(pictures/"$1"-??????.png)
   [ -e "${shots[0]}" ] || fail "S wrote no picture of $1: $(ls pictures)"
   local name=${shots[0]##*/}
   name=${name#"$1"-}
   echo $((10#${name%.png}))
+}
+# Presses S in window $2 until a screenshot of video $1 is there.
+until_shot_of() {
+  for _ in $(seq 30); do
+    key "$2" s
+    sleep 0.1
+    compgen -G "pictures/$1-*.png" >/dev/null && return
+  done
+  fail "no screenshot of $1 came: $(ls pictures)"
 }
 # Whether screenshot $1 of video $2 is its decoded frame $3 in the tool's code $4.
 same_as_decoded() {
@@ -213,7 +222,8 @@ same_as_decoded() {
 }
 
 echo "== S writes the frame on screen as a PNG with its alpha, equal to the decoded frame"
-"$tool" encode still.y4m --alpha moving.y4m -o shot.vxa -q >/dev/null
+own=$(now)
+"$tool" encode still.y4m --alpha moving.y4m --frames 30 -o shot.vxa -q >/dev/null
 start shot.vxa /W-2 /H-2
 win=$(window "Vexa Video Player")
 sleep 0.5; key "$win" s
@@ -233,33 +243,27 @@ sleep 0.3; key "$win" space
 xdotool keydown shift
 "$dropper" "$win" "$work/moving.vxa" || { xdotool keyup shift; fail "the drop was not taken"; }
 xdotool keyup shift
-# The paused first file would never end: a changed picture is the dropped one's.
-for _ in $(seq 50); do
-  xwd -id "$win" | convert xwd:- -alpha off now.png
-  [ "$(compare -metric AE expected00001.png now.png null: 2>&1 || true)" != "0" ] && break
-  sleep 0.1
-done
-key "$win" s
+# The paused first file would never end: a picture of the other is the drop's doing.
+until_shot_of moving "$win"
 sleep 0.1; key "$win" Escape; key "$win" Escape
 finish
 [ "$(shot_frame moving)" -eq 1 ] || fail "the dropped file did not start paused at its first frame"
-same_as_decoded pictures/moving-*.png moving.vxa 1 4
+same_as_decoded pictures/moving-000001.png moving.vxa 1 4
 
 echo "== a file dropped without Shift plays next"
 rm -f pictures/*
 start still.vxa
 win=$(window "Vexa Video Player")
-sleep 0.3
+sleep 0.3; key "$win" space
 "$dropper" "$win" "$work/moving.vxa" || fail "the drop was not taken"
-for _ in $(seq 20); do
-  key "$win" s
-  [ -e pictures/moving-*.png ] 2>/dev/null && break
-  sleep 0.3
-done
-key "$win" Escape; key "$win" Escape
+sleep 0.2; key "$win" s
+# Skipping moves to the next file: the dropped one, where the closing clip would have come.
+key "$win" space; key "$win" period
+until_shot_of moving "$win"
+sleep 0.1; key "$win" Escape; key "$win" Escape
 finish
-ls pictures/still-*.png >/dev/null 2>&1 || fail "the dropped file did not wait for the first"
-ls pictures/moving-*.png >/dev/null 2>&1 || fail "the dropped file did not play: $(ls pictures)"
-echo "   $(ls pictures | wc -l) screenshots, the first file's before the dropped one's"
+shot_frame still >/dev/null
+shot_frame moving >/dev/null
+echo "   screenshot and drop checks: $(seconds "$own" "$(now)") s"
 
 echo "== all end-to-end checks passed"
