@@ -531,5 +531,38 @@ TEST_F(PlayerTest, DropsAfterEscapeOrInTheClosingClipAreLetGo) {
   EXPECT_EQ(platform::sim::Shell().HeldDrops(), 0u);
 }
 
+TEST_F(PlayerTest, NoticesSayWhatSWroteAndWhichDroppedFilesWereNoVideos) {
+  const std::string pictures = folder_.Path("pictures");
+  std::filesystem::create_directory(pictures);
+  setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  const std::string text = folder_.Path("notes.txt");
+  std::ofstream(text) << "These are notes, not a video; the player plays on without them.";
+  const platform::Rect client{0, 0, 320, 64};
+  std::vector<uint32_t> saved, refused;
+  Key(100, ' ');  // paused: nothing is drawn over the notices
+  Key(200, 's');
+  Probe(300, [&] { saved = ClientPixels(client); });
+  Drop(2500, {text});
+  Probe(2600, [&] { refused = ClientPixels(client); });
+  Key(2700, 27);
+  EXPECT_EQ(Play({File({.width = 320, .height = 64})}), 0);
+  unsetenv("XDG_PICTURES_DIR");
+  const auto shown = [&](const std::vector<uint32_t>& pixels, const std::string& line) {
+    const platform::Rect place = BlockAt({line}, 8, 8);
+    std::vector<uint32_t> part;
+    for (int32_t y = place.top; y < place.bottom; ++y) {
+      for (int32_t x = place.left; x < place.right; ++x) part.push_back(pixels[y * 320 + x]);
+    }
+    return part == BlockPixels({line});
+  };
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
+    names.push_back(entry.path().filename());
+  }
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(shown(saved, "Saved " + names[0])) << names[0];
+  EXPECT_TRUE(shown(refused, "Not a Vexa video: notes.txt"));
+}
+
 }  // namespace
 }  // namespace vexa
