@@ -4,7 +4,8 @@
 # Plays a clip to its end, then one dropped on its window, and shows the summary; plays a
 # self-playing copy made by `vexa embed` and compares a screenshot of it through the DIB section
 # with the decoded frame; pauses (and compares a stretched frame), skips, loops and ends with keys
-# and switches; and shows the error box. Fails on the first check that does not hold.
+# and switches; answers the update question, whose date goes to WIN.INI; and shows the error box.
+# Fails on the first check that does not hold.
 set -euo pipefail
 player=$(realpath "$1") tool=$(realpath "$2")
 # Drops files on a window through the X drag-and-drop protocol (built with the Linux tests).
@@ -110,10 +111,15 @@ finish
 echo "   shown for $looped s"
 awk -v t="$looped" 'BEGIN { exit !(t > 3.5) }' || fail "the loop did not play the clip again"
 
-echo "== a file that cannot be opened shows a Vexa Error box and exits 1"
+echo "== a check long ago brings the update question, answered No and kept in WIN.INI; then a file"
+echo "   that cannot be opened shows a Vexa Error box and exits 1"
+ini=$WINEPREFIX/drive_c/windows/win.ini
+printf '[Tarn Video Tools]\r\nLastVersionCheckDate=2003-01-01\r\n' >"$ini"
 start "$player" missing.vxa
+key "$(window "New version check...")" n
 key "$(window "Vexa Error")" Return
 finish
 [ "$code" -eq 1 ] || fail "exit code $code"
+grep -q "^LastVersionCheckDate=$(date +%Y-%m-%d)" "$ini" || fail "WIN.INI holds no check today: $(cat "$ini")"
 
 echo "== all checks under Wine passed"
