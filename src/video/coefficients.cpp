@@ -275,7 +275,7 @@ void ReadCoefficients(BitReader& reader, int16_t* block) {
   (*form)(reader, block);
 }
 
-void ReadResidue(BitReader& reader, int8_t* residue, uint32_t limit) {
+void ReadResidueByList(BitReader& reader, int8_t* residue, uint32_t limit) {
   std::memset(residue, 0, 64);
   SignificanceList list;
   StartResidueList(&list);
@@ -287,6 +287,161 @@ void ReadResidue(BitReader& reader, int8_t* residue, uint32_t limit) {
     coder.magnitude = static_cast<uint8_t>(static_cast<int8_t>(coder.magnitude) >> 1);
   }
   reader = coder.reader;
+}
+
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// The residue's walk arranged as the coefficients' is: the singles at the front, the rest with
+// its runs of entries that stay passed over at once, and the refinement bits of zero too. Every
+// value and every refinement bit of one is an event; the walk ends at the last.
+VEXA_BIT_LOOP_BODY void ReadResidueBody(BitReader& reader, int8_t* residue, uint32_t limit) {
+  enum : uint8_t { kGroup = 0, kSplit = 1, kQuad = 2, kSingle = 3 };
+  std::memset(residue, 0, 64);
+  uint8_t front[64];
+  uint32_t frontHead = 64, frontTail = 64;
+  uint8_t rest[32] = {4 << 2 | kGroup, 24 << 2 | kGroup, 44 << 2 | kGroup, 0 << 2 | kQuad};
+  uint32_t restTail = 4;
+  uint8_t significant[64];
+  uint32_t significantCount = 0;
+  uint32_t eventsLeft = limit + 1;
+
+  WideBits bits(reader);
+  bits.Fill();
+  const uint32_t passes = (static_cast<uint32_t>(bits.bits()) & 7) + 1;
+  bits.Skip(3);
+  uint8_t magnitude = static_cast<uint8_t>(1u << (passes - 1));  // m, as a signed 8-bit number
+  auto test = [&bits] {
+    bits.Fill();
+    const bool set = bits.bits() & 1;
+    bits.Skip(1);
+    return set;
+  };
+  // A value that becomes significant; false when it was the last event.
+  auto value = [&](uint32_t p) {
+    significant[significantCount++] = static_cast<uint8_t>(p);
+    residue[p] = static_cast<int8_t>(test() ? 0u - magnitude : magnitude);
+    return --eventsLeft != 0;
+  };
+  auto quad = [&](uint32_t p) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      if (test()) {
+        front[--frontHead] = static_cast<uint8_t>(p + k);
+      } else if (!value(p + k)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  // An entry of the rest whose test read one: what it becomes (kept), or nothing; false when the
+  // events ended.
+  auto opened = [&](uint8_t entry, bool* kept, uint8_t* becomes) {
+    uint32_t p = entry >> 2u;
+    *kept = false;
+    switch (entry & 3u) {
+      case kGroup:
+        if (!quad(p)) return false;
+        p += 4;
+        if (!test()) {
+          *kept = true, *becomes = static_cast<uint8_t>(p << 2 | kSplit);
+          return true;
+        }
+        [[fallthrough]];
+      case kSplit:
+        for (uint32_t k = 4; k < 16; k += 4)
+          rest[restTail++] = static_cast<uint8_t>((p + k) << 2 | kQuad);
+        if (!test()) {
+          *kept = true, *becomes = static_cast<uint8_t>(p << 2 | kQuad);
+          return true;
+        }
+        [[fallthrough]];
+      case kQuad:
+        return quad(p);
+      default:
+        return value(p);
+    }
+  };
+
+  for (uint32_t pass = 0; pass < passes; ++pass) {
+    // Refinement: a one moves the value away from zero by m.
+    for (uint32_t i = 0; i < significantCount;) {
+      bits.Fill();
+      const uint32_t run = std::min(bits.count(), significantCount - i);
+      const uint32_t zeros =
+          std::min(static_cast<uint32_t>(std::countr_zero(bits.bits())), run);
+      i += zeros;
+      bits.Skip(zeros);
+      if (zeros == run) continue;  // the last position, or the buffered bits, reached
+      bits.Skip(1);
+      int8_t& v = residue[significant[i++]];
+      v = static_cast<int8_t>(v >= 0 ? v + magnitude : v - magnitude);
+      if (--eventsLeft == 0) goto done;
+    }
+    // The front as it was when the pass began.
+    {
+      uint32_t kept = frontHead;
+      for (uint32_t i = frontHead; i < frontTail; ++i) {
+        const uint32_t p = front[i];
+        if (test()) {
+          if (!value(p)) goto done;
+        } else {
+          front[kept++] = static_cast<uint8_t>(p);
+        }
+      }
+      frontTail = kept;
+    }
+    // The rest; 32 buffered bits are more than it holds.
+    for (uint32_t i = 0;;) {
+      bits.Fill();
+      const uint32_t zeros =
+          std::min(static_cast<uint32_t>(std::countr_zero(bits.bits())), restTail - i);
+      i += zeros;
+      bits.Skip(zeros);
+      if (i == restTail) break;
+      bits.Skip(1);
+      bool kept;
+      uint8_t becomes;
+      if (!opened(rest[i], &kept, &becomes)) goto done;
+      if (kept) {
+        rest[i++] = becomes;
+      } else {
+        uint8_t after[16];  // a fixed size, which compiles to two moves
+        std::memcpy(after, rest + i + 1, 16);
+        std::memcpy(rest + i, after, 16);
+        --restTail;
+      }
+    }
+    magnitude = static_cast<uint8_t>(static_cast<int8_t>(magnitude) >> 1);
+  }
+done:
+  bits.Finish(reader);
+}
+
+}  // namespace
+
+void ReadResiduePlain(BitReader& reader, int8_t* residue, uint32_t limit) {
+  ReadResidueBody(reader, residue, limit);
+}
+
+#if VEXA_BMI2_FORMS
+VEXA_BMI2 void ReadResidueBmi2(BitReader& reader, int8_t* residue, uint32_t limit) {
+  ReadResidueBody(reader, residue, limit);
+}
+#endif
+
+ResidueReader ChooseResidueReader(uint32_t flags) {
+#if VEXA_BMI2_FORMS
+  if (flags & kCpuBmi2) return &ReadResidueBmi2;
+#endif
+  (void)flags;
+  return &ReadResiduePlain;
+}
+
+void ReadResidue(BitReader& reader, int8_t* residue, uint32_t limit) {
+  static const FormTable<ResidueReader> form(&ChooseResidueReader);
+  (*form)(reader, residue, limit);
 }
 
 }  // namespace vexa

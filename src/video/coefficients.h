@@ -24,7 +24,17 @@ void ReadCoefficientsBmi2(BitReader& reader, int16_t* block);
 // checked against.
 void ReadCoefficientsByList(BitReader& reader, int16_t* block);
 
-// Reads a residue (64 values in coded order) that ends after limit + 1 events.
+// Reads a residue (64 values in coded order) that ends after limit + 1 events. Runs the form
+// that CpuFlags() allows.
 void ReadResidue(BitReader& reader, int8_t* residue, uint32_t limit);
+using ResidueReader = void (*)(BitReader& reader, int8_t* residue, uint32_t limit);
+ResidueReader ChooseResidueReader(uint32_t flags);
+void ReadResiduePlain(BitReader& reader, int8_t* residue, uint32_t limit);
+#if VEXA_BMI2_FORMS
+void ReadResidueBmi2(BitReader& reader, int8_t* residue, uint32_t limit);
+#endif
+
+// The same through the significance list: the reference.
+void ReadResidueByList(BitReader& reader, int8_t* residue, uint32_t limit);
 
 }  // namespace vexa

@@ -120,6 +120,7 @@ inline uint64_t DoubleBytes(uint32_t word) {
 // The bit loops in other units that a form of DecodePlane calls: those of its own form.
 struct BitLoops {
   CoefficientReader readCoefficients;
+  ResidueReader readResidue;
   BundleRefiller refillBundles;
 };
 
@@ -299,7 +300,7 @@ bool PlaneDecoder::Block(uint32_t type) {
       const uint8_t* from = MotionSource();
       if (from == nullptr) return false;
       CopyBlock(scratch_, 8, from, g_.stride);
-      ReadResidue(*reader_, residue_, ReadBits(*reader_, 7));
+      loops_.readResidue(*reader_, residue_, ReadBits(*reader_, 7));
       for (int p = 0; p < 64; ++p) {
         const uint32_t n = kCodedOrder[p];
         scratch_[n] = static_cast<uint8_t>(scratch_[n] + residue_[p]);
@@ -459,7 +460,7 @@ __attribute__((flatten)) const uint8_t* DecodePlanePlain(
     const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, const BundleBuffers& buffers,
     uint32_t movieFlags) {
   return DecodePlaneBody(dest, ref, geometry, bitstream, end, changedMap, buffers, movieFlags,
-                         {&ReadCoefficientsPlain, &RefillBundlesPlain});
+                         {&ReadCoefficientsPlain, &ReadResiduePlain, &RefillBundlesPlain});
 }
 
 #if VEXA_BMI2_FORMS
@@ -468,7 +469,7 @@ VEXA_BMI2 __attribute__((flatten)) const uint8_t* DecodePlaneBmi2(
     const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, const BundleBuffers& buffers,
     uint32_t movieFlags) {
   return DecodePlaneBody(dest, ref, geometry, bitstream, end, changedMap, buffers, movieFlags,
-                         {&ReadCoefficientsBmi2, &RefillBundlesBmi2});
+                         {&ReadCoefficientsBmi2, &ReadResidueBmi2, &RefillBundlesBmi2});
 }
 #endif
 

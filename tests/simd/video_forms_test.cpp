@@ -4,6 +4,7 @@
 
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "checkasm.h"
@@ -76,21 +77,36 @@ TEST(VectorForms, InverseTransform) {
 // Random bits, from any reader state and up to and past the end (which need not be a whole
 // number of words): every form, the plain one too, reads the values that the walk through the
 // significance list reads, and leaves the reader alike.
-TEST(VectorForms, ReadCoefficients) {
-  const auto forms = FormsOf(&ChooseCoefficientReader);
-  std::mt19937 random(12);
-  for (int trial = 0; trial < 20000; ++trial) {
-    std::vector<uint8_t> bytes(random() % 40);
-    // Sparse bits for most trials, so that the walk goes deep.
+void ExpectSameReader(const BitReader& reader, const BitReader& expected, const std::string& what) {
+  ASSERT_EQ(reader.next, expected.next) << what;
+  ASSERT_EQ(reader.count, expected.count) << what;
+  ASSERT_EQ(reader.buffer, expected.buffer) << what;
+  ASSERT_EQ(reader.overrun, expected.overrun) << what;
+}
+
+// Random bytes, sparse for most trials so that the walks go deep, and a reader started at any
+// bit of the first word.
+struct RandomBits {
+  std::vector<uint8_t> bytes;
+  BitReader start;
+  RandomBits(std::mt19937& random, size_t maxBytes) : bytes(random() % maxBytes) {
     const uint32_t density = random() % 8;
     for (uint8_t& b : bytes) {
       for (int bit = 0; bit < 8; ++bit) b |= static_cast<uint8_t>((random() % 8 < density) << bit);
     }
     if (!bytes.empty()) bytes[0] = static_cast<uint8_t>(random());  // the pass count, any
-    BitReader start;
     StartBitReader(&start, bytes.data(), bytes.data() + bytes.size());
     const uint32_t skipped = random() % 16;
     if (skipped != 0) ReadBits(start, skipped);
+  }
+};
+
+TEST(VectorForms, ReadCoefficients) {
+  const auto forms = FormsOf(&ChooseCoefficientReader);
+  std::mt19937 random(12);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const RandomBits in(random, 40);
+    const BitReader& start = in.start;
     BitReader expectedReader = start;
     Guarded<int16_t> expected(64);
     expected.data()[0] = static_cast<int16_t>(trial);
@@ -101,10 +117,7 @@ TEST(VectorForms, ReadCoefficients) {
       block.data()[0] = static_cast<int16_t>(trial);
       form(reader, block.data());
       ASSERT_TRUE(block == expected) << name << " trial " << trial;
-      ASSERT_EQ(reader.next, expectedReader.next) << name << " trial " << trial;
-      ASSERT_EQ(reader.count, expectedReader.count) << name << " trial " << trial;
-      ASSERT_EQ(reader.buffer, expectedReader.buffer) << name << " trial " << trial;
-      ASSERT_EQ(reader.overrun, expectedReader.overrun) << name << " trial " << trial;
+      ExpectSameReader(reader, expectedReader, name + " trial " + std::to_string(trial));
     }
   }
   if (!Benchmarking()) return;
@@ -118,6 +131,41 @@ TEST(VectorForms, ReadCoefficients) {
       StartBitReader(&reader, bytes.data(), bytes.data() + bytes.size());
       int16_t block[64];
       form(reader, block);
+    });
+  }
+}
+
+// The same for residues, with every limit from a single event to more than any block has.
+TEST(VectorForms, ReadResidue) {
+  const auto forms = FormsOf(&ChooseResidueReader);
+  std::mt19937 random(13);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const RandomBits in(random, 48);
+    const uint32_t limit = trial % 4 == 0 ? 127 : random() % 128;
+    BitReader expectedReader = in.start;
+    Guarded<int8_t> expected(64);
+    ReadResidueByList(expectedReader, expected.data(), limit);
+    for (const auto& [name, form] : forms) {
+      BitReader reader = in.start;
+      Guarded<int8_t> residue(64);
+      form(reader, residue.data(), limit);
+      ASSERT_TRUE(residue == expected) << name << " trial " << trial;
+      ExpectSameReader(reader, expectedReader, name + " trial " + std::to_string(trial));
+    }
+  }
+  if (!Benchmarking()) return;
+  std::vector<uint8_t> bytes(64);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() & random() & random());
+  bytes[0] = 0x3;
+  SpeedReport speed("ReadResidue");
+  std::vector<std::pair<std::string, ResidueReader>> timed = {{"list walk", &ReadResidueByList}};
+  timed.insert(timed.end(), forms.begin(), forms.end());
+  for (const auto& [name, form] : timed) {
+    speed.Time(name, [&, form = form] {
+      BitReader reader;
+      StartBitReader(&reader, bytes.data(), bytes.data() + bytes.size());
+      int8_t residue[64];
+      form(reader, residue, 127);
     });
   }
 }
