@@ -20,10 +20,6 @@ uint32_t DetectFeatures() {
   if (__builtin_cpu_supports("sse4.1")) flags |= kCpuSse41;
   if (__builtin_cpu_supports("avx2")) flags |= kCpuAvx2;
   if (__builtin_cpu_supports("bmi2")) flags |= kCpuBmi2;
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl")) {
-    flags |= kCpuAvx512;
-  }
 #endif
   return flags;
 }

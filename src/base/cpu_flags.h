@@ -14,7 +14,6 @@ enum CpuFlag : uint32_t {
   kCpuSse41 = 1u << 2,
   kCpuAvx2 = 1u << 3,
   kCpuBmi2 = 1u << 4,
-  kCpuAvx512 = 1u << 5,  // AVX-512 F, BW and VL together
 };
 
 // What the processor has, whatever the mask.

@@ -12,8 +12,6 @@ namespace vexa {
 // Runs the inner group routine for a line-doubled row pair.
 using DoublingMethod = void (*)(ConversionContext& context, GroupRoutine inner, uint32_t groups);
 
-enum WideLevel : uint8_t { kWideNone = 0, kWideAvx2 = 1, kWideAvx512 = 2 };
-
 struct ConversionContext {
   // The two destination lines of the row pair and the caller's pitch before any doubling.
   uint8_t* line0 = nullptr;
@@ -37,10 +35,8 @@ struct ConversionContext {
   GroupRoutine innerOdd = nullptr;
   DoublingMethod doublingMethod = nullptr;
 
-  // Which wide steps the packed routines take: kWideNone, kWideAvx2 (the 256-bit steps, when
-  // CpuFlags() has AVX2) or kWideAvx512 (the same steps with AVX-512's 32 registers, and 512-bit
-  // steps for packed YUV).
-  uint8_t wideVectors = 0;
+  // Whether the packed routines take their 256-bit steps: CpuFlags() has AVX2.
+  bool wideVectors = false;
 
   uint32_t granularity = 2;
   uint32_t groupSize = 4;

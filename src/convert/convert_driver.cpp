@@ -210,10 +210,7 @@ ptrdiff_t SelectRoutines(ConversionContext& c, uint32_t flags, ptrdiff_t& pitch,
   SetChromaSwap((flags & kCopySwapChroma) != 0);
   UpdateMmxState(flags);
   const bool packed = MmxInUse == 1;
-  const uint32_t cpu = CpuFlags();
-  c.wideVectors = (cpu & kCpuAvx512) && (cpu & kCpuAvx2) ? kWideAvx512
-                  : (cpu & kCpuAvx2)                    ? kWideAvx2
-                                                        : kWideNone;
+  c.wideVectors = (CpuFlags() & kCpuAvx2) != 0;
   const ModeClass modeClass = ClassOf(DisplayModeOf(flags));
   const bool wide = modeClass == kClassW || modeClass == kClassWH;
   const bool tall = modeClass == kClassH || modeClass == kClassWH;

@@ -384,23 +384,20 @@ struct WideStep {
 template <bool kReversed, bool kAlpha>
 struct WideStep<PackedRgb<4, kReversed, kAlpha>> {
   static constexpr bool kPresent = true;
-  static uint32_t Run(Cursor& c, uint32_t pixels, uint8_t level) {
-    return level == kWideAvx512 ? wide::ColourRun512<wide::Rgb32<kReversed>, kAlpha>(c, pixels)
-                                : wide::ColourRun<wide::Rgb32<kReversed>, kAlpha>(c, pixels);
+  static uint32_t Run(Cursor& c, uint32_t pixels) {
+    return wide::ColourRun<wide::Rgb32<kReversed>, kAlpha>(c, pixels);
   }
-  VEXA_WIDE_ENTRY static uint32_t Steps(const wide::Constants& k, Cursor& c, uint32_t pixels) {
+  VEXA_WIDE static uint32_t Steps(const wide::Constants& k, Cursor& c, uint32_t pixels) {
     return wide::ColourSteps<wide::Rgb32<kReversed>, kAlpha>(k, c, pixels);
   }
 };
 template <Alpha16 kKind>
 struct WideStep<Packed16<kKind>> {
   static constexpr bool kPresent = true;
-  static uint32_t Run(Cursor& c, uint32_t pixels, uint8_t level) {
-    constexpr bool kAlpha = kKind != Alpha16::kNone;
-    return level == kWideAvx512 ? wide::ColourRun512<wide::Fields16<kKind>, kAlpha>(c, pixels)
-                                : wide::ColourRun<wide::Fields16<kKind>, kAlpha>(c, pixels);
+  static uint32_t Run(Cursor& c, uint32_t pixels) {
+    return wide::ColourRun<wide::Fields16<kKind>, kKind != Alpha16::kNone>(c, pixels);
   }
-  VEXA_WIDE_ENTRY static uint32_t Steps(const wide::Constants& k, Cursor& c, uint32_t pixels) {
+  VEXA_WIDE static uint32_t Steps(const wide::Constants& k, Cursor& c, uint32_t pixels) {
     return wide::ColourSteps<wide::Fields16<kKind>, kKind != Alpha16::kNone>(k, c, pixels);
   }
 };
@@ -466,7 +463,7 @@ class BandWalk {
 
 #if defined(VEXA_WIDE_VECTORS)
 template <class P>
-VEXA_WIDE_ENTRY void WideColourBand(ConversionContext& context, const BandRuns& band) {
+VEXA_WIDE void WideColourBand(ConversionContext& context, const BandRuns& band) {
   const wide::Constants wk = wide::CurrentConstants();
   const Constants k = Constants::Current();
   BandWalk walk(context, band, Layout<P>::kPixelBytes);
@@ -488,9 +485,7 @@ void PackedColourGroups(ConversionContext& context, uint32_t groups) {
   uint32_t pixels = 4 * groups;
 #if defined(VEXA_WIDE_VECTORS)
   if constexpr (!kOdd && !kWide && packed::WideStep<P>::kPresent) {
-    if (pixels >= 32 && context.wideVectors) {
-      pixels = packed::WideStep<P>::Run(c, pixels, context.wideVectors);
-    }
+    if (pixels >= 32 && context.wideVectors) pixels = packed::WideStep<P>::Run(c, pixels);
   }
 #endif
   packed::ColourSteps<P, kWide, kOdd>(k, c, pixels);

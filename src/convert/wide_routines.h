@@ -12,15 +12,11 @@
 #include "convert/pixel_traits.h"
 
 #define VEXA_WIDE_VECTORS 1
-// The steps are inlined whole into their callers: into the AVX-512 entries too, which build the
-// same steps with 32 registers (the AVX2 form runs out of registers and reloads its constants).
-#define VEXA_WIDE __attribute__((target("avx2"), always_inline)) inline
-#define VEXA_WIDE_ENTRY __attribute__((target("avx2")))
-#define VEXA_WIDE512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+#define VEXA_WIDE __attribute__((target("avx2")))
 
 namespace vexa::wide {
 
-VEXA_WIDE __m256i Lanes(uint16_t v) {
+VEXA_WIDE inline __m256i Lanes(uint16_t v) {
   return _mm256_set1_epi16(static_cast<short>(v));
 }
 
@@ -28,7 +24,7 @@ struct Term {
   __m256i high, low, sign;
 };
 
-VEXA_WIDE Term TermOf(int32_t factor) {
+VEXA_WIDE inline Term TermOf(int32_t factor) {
   const uint32_t k = static_cast<uint32_t>(factor < 0 ? -factor : factor);
   return {Lanes(static_cast<uint16_t>(k >> 15)), Lanes(static_cast<uint16_t>(k & 0x7FFF)),
           Lanes(factor < 0 ? 0xFFFF : 0)};
@@ -40,7 +36,7 @@ struct Constants {
   __m128i shifts[6];
 };
 
-VEXA_WIDE Constants CurrentConstants() {
+VEXA_WIDE inline Constants CurrentConstants() {
   const VectorConstantSet& v = VectorConstants;
   Constants k{Lanes(v.lumaBias),
               Lanes(v.lumaMultiplier),
@@ -56,7 +52,7 @@ VEXA_WIDE Constants CurrentConstants() {
 }
 
 // The chroma-table value trunc((s - 128) x factor / 32768) per lane, as the 128-bit steps.
-VEXA_WIDE __m256i ChromaTermOf(const Constants& k, __m256i s, const Term& t) {
+VEXA_WIDE inline __m256i ChromaTermOf(const Constants& k, __m256i s, const Term& t) {
   const __m256i d = _mm256_sub_epi16(s, k.centre);
   const __m256i negative = _mm256_srai_epi16(d, 15);
   const __m256i magnitude = _mm256_sub_epi16(_mm256_xor_si256(d, negative), negative);
@@ -66,7 +62,7 @@ VEXA_WIDE __m256i ChromaTermOf(const Constants& k, __m256i s, const Term& t) {
   return _mm256_sub_epi16(_mm256_xor_si256(m, sign), sign);
 }
 
-VEXA_WIDE __m256i Clamp(__m256i v, __m256i bias) {
+VEXA_WIDE inline __m256i Clamp(__m256i v, __m256i bias) {
   return _mm256_subs_epu16(_mm256_adds_epi16(v, bias), bias);
 }
 
@@ -76,7 +72,7 @@ struct Channels {
 
 // Pixels whose 16-bit lanes hold [0..7 | 16..23] (half 0) or [8..15 | 24..31] (half 1) of a
 // 32-pixel step, as the in-lane unpacks leave them.
-VEXA_WIDE Channels ChannelsOf(const Constants& k, __m256i y, __m256i blue, __m256i green,
+VEXA_WIDE inline Channels ChannelsOf(const Constants& k, __m256i y, __m256i blue, __m256i green,
                                      __m256i red, __m256i alpha) {
   const __m256i luma =
       _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_subs_epu16(y, k.lumaBias), 2), k.lumaMultiplier);
@@ -85,7 +81,7 @@ VEXA_WIDE Channels ChannelsOf(const Constants& k, __m256i y, __m256i blue, __m25
           Clamp(_mm256_add_epi16(luma, red), k.clampBias), alpha};
 }
 
-VEXA_WIDE void Store(uint8_t* d, __m256i v) {
+VEXA_WIDE inline void Store(uint8_t* d, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
 }
 
@@ -135,7 +131,7 @@ struct Fields16 {
   }
 };
 
-VEXA_WIDE __m256i Widen(const uint8_t* p) {
+VEXA_WIDE inline __m256i Widen(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
@@ -180,11 +176,7 @@ VEXA_WIDE uint32_t ColourSteps(const Constants& k, Pointers& pointers, uint32_t 
 }
 
 template <class L, bool kAlpha, class Pointers>
-VEXA_WIDE_ENTRY uint32_t ColourRun(Pointers& pointers, uint32_t pixels) {
-  return ColourSteps<L, kAlpha>(CurrentConstants(), pointers, pixels);
-}
-template <class L, bool kAlpha, class Pointers>
-VEXA_WIDE512 uint32_t ColourRun512(Pointers& pointers, uint32_t pixels) {
+VEXA_WIDE uint32_t ColourRun(Pointers& pointers, uint32_t pixels) {
   return ColourSteps<L, kAlpha>(CurrentConstants(), pointers, pixels);
 }
 
@@ -209,47 +201,6 @@ VEXA_WIDE uint32_t YuvRun(Pointers& pointers, uint32_t pixels) {
     c.y0 += 32, c.y1 += 32, c.cb += 16, c.cr += 16;
     c.line0 += 64, c.line1 += 64;
   }
-  pointers = c;
-  return pixels;
-}
-
-template <bool kUyvy, class Pointers>
-VEXA_WIDE_ENTRY uint32_t YuvRun256(Pointers& pointers, uint32_t pixels) {
-  return YuvRun<kUyvy>(pointers, pixels);
-}
-
-// The same, 64 pixels a step in 512-bit vectors, then 32. One row after the other: the chroma
-// is read twice, from the cache the second time, and each row is one stream in and out.
-template <bool kUyvy, class Pointers>
-VEXA_WIDE512 uint32_t YuvRun512(Pointers& pointers, uint32_t pixels) {
-  // The in-lane unpacks leave 16-byte pieces out of order; these put them back (in 64-bit
-  // elements, the low vector's before the high one's).
-  const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
-  const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
-  const uint32_t steps = pixels / 64;
-  for (int r = 0; r < 2; ++r) {
-    const uint8_t* y = r == 0 ? pointers.y0 : pointers.y1;
-    uint8_t* line = r == 0 ? pointers.line0 : pointers.line1;
-    const uint8_t *cb = pointers.cb, *cr = pointers.cr;
-    for (uint32_t i = 0; i < steps; ++i) {
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cb + 32 * i));
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr + 32 * i));
-      const __m512i chroma =
-          _mm512_permutex2var_epi64(_mm512_castsi256_si512(_mm256_unpacklo_epi8(b, v)), first,
-                                    _mm512_castsi256_si512(_mm256_unpackhi_epi8(b, v)));
-      const __m512i luma = _mm512_loadu_si512(y + 64 * i);
-      const __m512i low =
-          kUyvy ? _mm512_unpacklo_epi8(chroma, luma) : _mm512_unpacklo_epi8(luma, chroma);
-      const __m512i high =
-          kUyvy ? _mm512_unpackhi_epi8(chroma, luma) : _mm512_unpackhi_epi8(luma, chroma);
-      _mm512_storeu_si512(line + 128 * i, _mm512_permutex2var_epi64(low, first, high));
-      _mm512_storeu_si512(line + 128 * i + 64, _mm512_permutex2var_epi64(low, second, high));
-    }
-  }
-  Pointers c = pointers;
-  c.y0 += 64 * steps, c.y1 += 64 * steps, c.cb += 32 * steps, c.cr += 32 * steps;
-  c.line0 += 128 * steps, c.line1 += 128 * steps;
-  pixels = YuvRun<kUyvy>(c, pixels - 64 * steps);
   pointers = c;
   return pixels;
 }

@@ -140,10 +140,7 @@ void PackedYuvGroups(ConversionContext& context, uint32_t groups) {
   uint32_t pixels = 4 * groups;
 #if defined(VEXA_WIDE_VECTORS)
   if constexpr (!kWide && !kGray) {
-    if (pixels >= 32 && context.wideVectors) {
-      pixels = context.wideVectors == kWideAvx512 ? wide::YuvRun512<kUyvy>(c, pixels)
-                                                  : wide::YuvRun256<kUyvy>(c, pixels);
-    }
+    if (pixels >= 32 && context.wideVectors) pixels = wide::YuvRun<kUyvy>(c, pixels);
   }
 #endif
   packed::YuvSteps<kUyvy, kWide, kGray>(c, neutral, pixels);
@@ -153,7 +150,7 @@ void PackedYuvGroups(ConversionContext& context, uint32_t groups) {
 #if defined(VEXA_WIDE_VECTORS)
 namespace packed {
 template <bool kUyvy>
-VEXA_WIDE_ENTRY void WideYuvBand(ConversionContext& context, const BandRuns& band) {
+VEXA_WIDE void WideYuvBand(ConversionContext& context, const BandRuns& band) {
   const __m128i neutral = Lanes(VectorConstants.chromaNeutral);
   BandWalk walk(context, band, 2);
   Cursor c(context);

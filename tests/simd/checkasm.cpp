@@ -16,9 +16,7 @@ std::vector<Level> Levels() {
                                   {"ssse3", kCpuSse2 | kCpuSsse3},
                                   {"sse4.1", kCpuSse2 | kCpuSsse3 | kCpuSse41},
                                   {"avx2", kCpuSse2 | kCpuSsse3 | kCpuSse41 | kCpuAvx2},
-                                  {"bmi2", kCpuSse2 | kCpuSsse3 | kCpuSse41 | kCpuAvx2 | kCpuBmi2},
-                                  {"avx512", kCpuSse2 | kCpuSsse3 | kCpuSse41 | kCpuAvx2 | kCpuBmi2 |
-                                                 kCpuAvx512}};
+                                  {"bmi2", kCpuSse2 | kCpuSsse3 | kCpuSse41 | kCpuAvx2 | kCpuBmi2}};
   // Each level as far as the processor has it: one with BMI2 but no AVX2 still tries BMI2.
   std::vector<Level> levels;
   for (const Level& level : kLevels) {

@@ -1,7 +1,7 @@
 // The converters' vector forms: each pixel family's packed group routines, with and without
-// their wide steps (256-bit, and built for AVX-512), against each other and against the plain
-// routines where both paths compute the same (the gray levels and the luma above 235 differ
-// between the paths by design); and the band routines against the plain routines run by run.
+// their 256-bit steps, against each other and against the plain routines where both paths
+// compute the same (the gray levels and the luma above 235 differ between the paths by design);
+// and the band routines against the plain routines run by run.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -25,7 +25,7 @@ struct Lines {
   ptrdiff_t advances[4];  // luma, chroma, alpha, line
 };
 
-Lines RunGroups(GroupRoutine routine, uint8_t wideVectors, const Planes& in, uint32_t groups,
+Lines RunGroups(GroupRoutine routine, bool wideVectors, const Planes& in, uint32_t groups,
                 size_t lineBytes, bool withAlpha) {
   Lines out{Guarded<uint8_t>(lineBytes, 0xA5), Guarded<uint8_t>(lineBytes, 0xA5), {}};
   ConversionContext c;
@@ -65,7 +65,6 @@ constexpr FamilyCase kFamilies[] = {{3, false}, {4, false},  {5, true},   {6, tr
 TEST(VectorForms, PixelFamilies) {
   if (!(ProcessorCpuFlags() & kCpuSse2)) GTEST_SKIP() << "no packed routines";
   const bool wide = (ProcessorCpuFlags() & kCpuAvx2) != 0;
-  const bool wide512 = wide && (ProcessorCpuFlags() & kCpuAvx512) != 0;
   std::mt19937 random(7);
   for (const FamilyCase& fc : kFamilies) {
     BuildColourTables(static_cast<int32_t>(fc.code));
@@ -106,21 +105,15 @@ TEST(VectorForms, PixelFamilies) {
                                      std::to_string(doubled) + " variant " +
                                      std::to_string(variant) + " swap " + std::to_string(swap) +
                                      " groups " + std::to_string(groups);
-            const Lines narrow =
-                RunGroups(packed.routine, kWideNone, in, groups, lineBytes, fc.alpha);
+            const Lines narrow = RunGroups(packed.routine, false, in, groups, lineBytes, fc.alpha);
             ASSERT_TRUE(narrow.line0.GuardsIntact() && narrow.line1.GuardsIntact()) << what;
             if (wide) {
-              ASSERT_TRUE(RunGroups(packed.routine, kWideAvx2, in, groups, lineBytes, fc.alpha) ==
+              ASSERT_TRUE(RunGroups(packed.routine, true, in, groups, lineBytes, fc.alpha) ==
                           narrow)
                   << "avx2 " << what;
             }
-            if (wide512) {
-              ASSERT_TRUE(RunGroups(packed.routine, kWideAvx512, in, groups, lineBytes,
-                                    fc.alpha) == narrow)
-                  << "avx512 " << what;
-            }
             if (comparable) {
-              ASSERT_TRUE(RunGroups(plain.routine, kWideNone, in, groups, lineBytes, fc.alpha) ==
+              ASSERT_TRUE(RunGroups(plain.routine, false, in, groups, lineBytes, fc.alpha) ==
                           narrow)
                   << "sse2 " << what;
             }
@@ -130,9 +123,9 @@ TEST(VectorForms, PixelFamilies) {
     }
     SetChromaSwap(false);
   }
-  // The band routines: every run of a band of changed blocks, at every wide level, into a
-  // destination with guard bytes, against the plain group routine run by run (with the luma where
-  // both paths agree).
+  // The band routines: every run of a band of changed blocks, with and without the 256-bit
+  // steps, into a destination with guard bytes, against the plain group routine run by run (with
+  // the luma where both paths agree).
   {
     constexpr uint32_t kWidth = 160, kStride = 176, kRows = 16;
     for (const FamilyCase& fc : kFamilies) {
@@ -160,7 +153,7 @@ TEST(VectorForms, PixelFamilies) {
         }
         if (runs.empty()) runs = {0, kWidth};
         const ptrdiff_t pitch = ptrdiff_t{kWidth} * family.bytesPerPixel + 8;
-        auto band = [&](uint8_t wideVectors) {
+        auto band = [&](bool wideVectors) {
           Guarded<uint8_t> out(static_cast<size_t>(pitch) * kRows, 0xA5);
           ConversionContext c;
           c.wideVectors = wideVectors;
@@ -189,12 +182,9 @@ TEST(VectorForms, PixelFamilies) {
         }
         const std::string what = "band, code " + std::to_string(fc.code) + " trial " +
                                  std::to_string(trial);
-        ASSERT_TRUE(band(kWideNone) == plain) << "sse2 " << what;
+        ASSERT_TRUE(band(false) == plain) << "sse2 " << what;
         if (wide) {
-          ASSERT_TRUE(band(kWideAvx2) == plain) << "avx2 " << what;
-        }
-        if (wide512) {
-          ASSERT_TRUE(band(kWideAvx512) == plain) << "avx512 " << what;
+          ASSERT_TRUE(band(true) == plain) << "avx2 " << what;
         }
       }
     }
@@ -209,7 +199,7 @@ TEST(VectorForms, PixelFamilies) {
   std::vector<uint8_t> line0(4096), line1(4096);
   const PixelFamily& family = *FamilyFor(3, false);
   SpeedReport speed("32-bit groups, 1024 pixels");
-  auto time = [&](const char* name, const GroupSlot& slot, uint8_t wideVectors) {
+  auto time = [&](const char* name, const GroupSlot& slot, bool wideVectors) {
     speed.Time(name, [&] {
       ConversionContext c;
       c.wideVectors = wideVectors;
@@ -222,12 +212,9 @@ TEST(VectorForms, PixelFamilies) {
       slot.routine(c, 256);
     });
   };
-  time("plain", family.groups[GroupSlotIndex(false, false, kGroupEven)], kWideNone);
-  time("sse2", family.groups[GroupSlotIndex(true, false, kGroupEven)], kWideNone);
-  if (wide) time("avx2", family.groups[GroupSlotIndex(true, false, kGroupEven)], kWideAvx2);
-  if (wide512) {
-    time("avx512", family.groups[GroupSlotIndex(true, false, kGroupEven)], kWideAvx512);
-  }
+  time("plain", family.groups[GroupSlotIndex(false, false, kGroupEven)], false);
+  time("sse2", family.groups[GroupSlotIndex(true, false, kGroupEven)], false);
+  if (wide) time("avx2", family.groups[GroupSlotIndex(true, false, kGroupEven)], true);
 }
 
 }  // namespace
