@@ -1,6 +1,8 @@
 // Copy-to-buffer throughput at 1920x1080 for three destination formats, on both paths, whole
 // frame and 10%, 50% and 90% of blocks changed (at random), beside libyuv converting the same
 // planes; prints the ratios, and each changed-block time as a share of the whole-frame time.
+// The "streamed" runs go round eight frames, each with its own destination (about 90 MB in
+// all), so that neither the planes nor the destination are still in the cache.
 #include <benchmark/benchmark.h>
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from.h>
@@ -42,6 +44,13 @@ Frame& TheFrame() {
   return frame;
 }
 
+constexpr int kStreamedFrames = 8;
+
+Frame& StreamedFrame(int64_t i) {
+  static std::vector<Frame> frames(kStreamedFrames);
+  return frames[static_cast<size_t>(i % kStreamedFrames)];
+}
+
 void SetRate(benchmark::State& state) {
   state.counters["Mpx/s"] = benchmark::Counter(
       double(kWidth) * kHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
@@ -68,10 +77,29 @@ BENCHMARK(BM_Copy)
     ->ArgsProduct({{3, 10, 13}, {0, 1}, {0, 10, 50, 90}})
     ->ArgNames({"code", "packed", "changed"});
 
-void BM_Libyuv(benchmark::State& state) {
-  Frame& f = TheFrame();
-  const int stride = static_cast<int>(f.movie.lumaWidth), chroma = stride / 2;
+// The whole frame on the packed path, streamed.
+void BM_CopyStreamed(benchmark::State& state) {
+  const auto code = static_cast<uint32_t>(state.range(0));
+  vexa::PixelBufferLayout layout;
+  vexa::PixelBufferLayoutFor(StreamedFrame(0).movie, code, &layout);
+  int64_t i = 0;
   for (auto _ : state) {
+    Frame& f = StreamedFrame(i++);
+    vexa::CopyFrameToBuffer(&f.movie, f.destination.data(), static_cast<int32_t>(layout.pitch),
+                            layout.rows, 0, 0, code | vexa::kCopyWholeFrame);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state);
+}
+BENCHMARK(BM_CopyStreamed)->Arg(3)->Arg(10)->Arg(13)->ArgName("code");
+
+void BM_Libyuv(benchmark::State& state) {
+  // Argument 1: streamed.
+  const bool streamed = state.range(1) != 0;
+  int64_t i = 0;
+  for (auto _ : state) {
+    Frame& f = streamed ? StreamedFrame(i++) : TheFrame();
+    const int stride = static_cast<int>(f.movie.lumaWidth), chroma = stride / 2;
     switch (state.range(0)) {
       case 3:
         libyuv::I420ToARGB(f.Y(), stride, f.Cb(), chroma, f.Cr(), chroma, f.destination.data(),
@@ -89,7 +117,7 @@ void BM_Libyuv(benchmark::State& state) {
   }
   SetRate(state);
 }
-BENCHMARK(BM_Libyuv)->Arg(3)->Arg(10)->Arg(13)->ArgName("code");
+BENCHMARK(BM_Libyuv)->ArgsProduct({{3, 10, 13}, {0, 1}})->ArgNames({"code", "streamed"});
 
 // Keeps each run's rate so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -115,7 +143,16 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nThroughput against libyuv (frame pixels per second):\n");
   for (const char* code : {"3", "10", "13"}) {
-    const auto theirs = reporter.rates.find(std::string("BM_Libyuv/code:") + code);
+    const auto theirs =
+        reporter.rates.find(std::string("BM_Libyuv/code:") + code + "/streamed:0");
+    const auto streamed = reporter.rates.find(std::string("BM_CopyStreamed/code:") + code);
+    const auto theirsStreamed =
+        reporter.rates.find(std::string("BM_Libyuv/code:") + code + "/streamed:1");
+    if (streamed != reporter.rates.end() && theirsStreamed != reporter.rates.end()) {
+      std::printf("code %-2s packed:1  streamed  %8.1f Mpx/s  %5.2fx libyuv (%.1f Mpx/s)\n", code,
+                  streamed->second, streamed->second / theirsStreamed->second,
+                  theirsStreamed->second);
+    }
     if (theirs == reporter.rates.end()) continue;
     for (const char* packed : {"packed:0", "packed:1"}) {
       const std::string prefix = std::string("BM_Copy/code:") + code + "/" + packed + "/changed:";

@@ -180,29 +180,33 @@ VEXA_WIDE uint32_t ColourRun(Pointers& pointers, uint32_t pixels) {
   return ColourSteps<L, kAlpha>(CurrentConstants(), pointers, pixels);
 }
 
-// Normal-width packed YUV colour, 32 pixels a step; returns the pixels left over.
+// Normal-width packed YUV colour, 32 pixels a step; returns the pixels left over. One row after
+// the other: each row is then one stream in and one out (the chroma, read twice, comes from the
+// cache the second time), which keeps up better with frames that come from memory.
 template <bool kUyvy, class Pointers>
 VEXA_WIDE uint32_t YuvRun(Pointers& pointers, uint32_t pixels) {
-  Pointers c = pointers;
-  for (; pixels >= 32; pixels -= 32) {
-    const __m128i cb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.cb));
-    const __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.cr));
-    const __m256i chroma = _mm256_set_m128i(_mm_unpackhi_epi8(cb, cr), _mm_unpacklo_epi8(cb, cr));
-    const uint8_t* rows[2] = {c.y0, c.y1};
-    uint8_t* lines[2] = {c.line0, c.line1};
-    for (int r = 0; r < 2; ++r) {
-      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r]));
-      const __m256i low = kUyvy ? _mm256_unpacklo_epi8(chroma, y) : _mm256_unpacklo_epi8(y, chroma);
+  const uint32_t steps = pixels / 32;
+  for (int r = 0; r < 2; ++r) {
+    const uint8_t* y = r == 0 ? pointers.y0 : pointers.y1;
+    uint8_t* line = r == 0 ? pointers.line0 : pointers.line1;
+    for (uint32_t i = 0; i < steps; ++i) {
+      const __m128i cb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pointers.cb + 16 * i));
+      const __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pointers.cr + 16 * i));
+      const __m256i chroma =
+          _mm256_set_m128i(_mm_unpackhi_epi8(cb, cr), _mm_unpacklo_epi8(cb, cr));
+      const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 32 * i));
+      const __m256i low =
+          kUyvy ? _mm256_unpacklo_epi8(chroma, luma) : _mm256_unpacklo_epi8(luma, chroma);
       const __m256i high =
-          kUyvy ? _mm256_unpackhi_epi8(chroma, y) : _mm256_unpackhi_epi8(y, chroma);
-      Store(lines[r], _mm256_permute2x128_si256(low, high, 0x20));
-      Store(lines[r] + 32, _mm256_permute2x128_si256(low, high, 0x31));
+          kUyvy ? _mm256_unpackhi_epi8(chroma, luma) : _mm256_unpackhi_epi8(luma, chroma);
+      Store(line + 64 * i, _mm256_permute2x128_si256(low, high, 0x20));
+      Store(line + 64 * i + 32, _mm256_permute2x128_si256(low, high, 0x31));
     }
-    c.y0 += 32, c.y1 += 32, c.cb += 16, c.cr += 16;
-    c.line0 += 64, c.line1 += 64;
   }
-  pointers = c;
-  return pixels;
+  pointers.y0 += 32 * steps, pointers.y1 += 32 * steps;
+  pointers.cb += 16 * steps, pointers.cr += 16 * steps;
+  pointers.line0 += 64 * steps, pointers.line1 += 64 * steps;
+  return pixels - 32 * steps;
 }
 
 }  // namespace vexa::wide
