@@ -106,6 +106,15 @@ class WideBits {
     bits_ >>= n;
     count_ -= n;
   }
+  // Consumes the zeros before the next one, but at most most of them and no more than are
+  // buffered after a Fill; returns how many.
+  uint32_t SkipZeros(uint32_t most) {
+    Fill();
+    const uint32_t zeros =
+        std::min({static_cast<uint32_t>(std::countr_zero(bits_)), count_, most});
+    Skip(zeros);
+    return zeros;
+  }
 
   void Finish(BitReader& reader) {
     for (; count_ >= 32; count_ -= 32) {
@@ -128,6 +137,14 @@ class WideBits {
   uint32_t count_;          // 0..63
   uint32_t zeroWords_ = 0;  // loaded past the end
 };
+
+// Drops entry i of a list of entries: the ones after it move down. The list has room for 16
+// entries after i.
+inline void DropEntry(uint8_t* entries, uint32_t i) {
+  uint8_t after[16];  // a fixed size, which compiles to two moves
+  std::memcpy(after, entries + i + 1, 16);
+  std::memcpy(entries + i, after, 16);
+}
 
 }  // namespace
 
@@ -229,20 +246,14 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block) 
     // With 32 bits buffered, more than the rest holds, the zeros before the next entry that
     // opens, or before the end, are all buffered.
     for (uint32_t i = 0;;) {
-      bits.Fill();
-      const uint32_t zeros =
-          std::min(static_cast<uint32_t>(std::countr_zero(bits.bits())), restTail - i);
-      i += zeros;
-      bits.Skip(zeros);
+      i += bits.SkipZeros(restTail - i);
       if (i == restTail) break;
       bits.Skip(1);
       const uint8_t entry = opened(rest[i]);
       if (entry != kGone) {
         rest[i++] = entry;
       } else {
-        uint8_t after[16];  // a fixed size, which compiles to two moves
-        std::memcpy(after, rest + i + 1, 16);
-        std::memcpy(rest + i, after, 16);
+        DropEntry(rest, i);
         --restTail;
       }
     }
@@ -367,13 +378,8 @@ VEXA_BIT_LOOP_BODY void ReadResidueBody(BitReader& reader, int8_t* residue, uint
   for (uint32_t pass = 0; pass < passes; ++pass) {
     // Refinement: a one moves the value away from zero by m.
     for (uint32_t i = 0; i < significantCount;) {
-      bits.Fill();
-      const uint32_t run = std::min(bits.count(), significantCount - i);
-      const uint32_t zeros =
-          std::min(static_cast<uint32_t>(std::countr_zero(bits.bits())), run);
-      i += zeros;
-      bits.Skip(zeros);
-      if (zeros == run) continue;  // the last position, or the buffered bits, reached
+      i += bits.SkipZeros(significantCount - i);
+      if (i == significantCount || bits.count() == 0) continue;  // the end, or a refill
       bits.Skip(1);
       int8_t& v = residue[significant[i++]];
       v = static_cast<int8_t>(v >= 0 ? v + magnitude : v - magnitude);
@@ -394,11 +400,7 @@ VEXA_BIT_LOOP_BODY void ReadResidueBody(BitReader& reader, int8_t* residue, uint
     }
     // The rest; 32 buffered bits are more than it holds.
     for (uint32_t i = 0;;) {
-      bits.Fill();
-      const uint32_t zeros =
-          std::min(static_cast<uint32_t>(std::countr_zero(bits.bits())), restTail - i);
-      i += zeros;
-      bits.Skip(zeros);
+      i += bits.SkipZeros(restTail - i);
       if (i == restTail) break;
       bits.Skip(1);
       bool kept;
@@ -407,9 +409,7 @@ VEXA_BIT_LOOP_BODY void ReadResidueBody(BitReader& reader, int8_t* residue, uint
       if (kept) {
         rest[i++] = becomes;
       } else {
-        uint8_t after[16];  // a fixed size, which compiles to two moves
-        std::memcpy(after, rest + i + 1, 16);
-        std::memcpy(rest + i, after, 16);
+        DropEntry(rest, i);
         --restTail;
       }
     }
