@@ -61,6 +61,7 @@ struct DisplayBuffer {
   int32_t cursorHides;
   void* lockedSurface;
   uint32_t style;
+  bool smoothScaling;  // the DIB is stretched with blending rather than by nearest sampling
   // DIB section objects.
   platform::GdiBitmap* dib;
   uint8_t* dibBits;

@@ -157,7 +157,12 @@ void PresentDisplayBuffer(DisplayBuffer* buffer, const ChangedRect* rects, int c
     Gdi& gdi = *GetPlatform().gdi;
     DeviceContext* dc = gdi.GetDC(buffer->window);
     if (dc == nullptr) return;
-    gdi.SetStretchBltMode(dc, STRETCH_COLORONCOLOR);
+    const bool smooth = buffer->smoothScaling && (pw != fw || ph != fh);
+    if (smooth) {
+      rects = &whole;
+      count = 1;
+    }
+    gdi.SetStretchBltMode(dc, smooth ? STRETCH_HALFTONE : STRETCH_COLORONCOLOR);
     for (int i = 0; i < count; ++i) {
       const Rect to = scaled(rects[i], buffer->frameClientX, buffer->frameClientY);
       gdi.StretchBlt(dc, to.left, to.top, to.Width(), to.Height(), buffer->memoryDc, rects[i].x,
@@ -188,6 +193,23 @@ void PresentDisplayBuffer(DisplayBuffer* buffer, const ChangedRect* rects, int c
     }
   }
   primary->SetClipper(nullptr);
+}
+
+void SetSmoothScaling(DisplayBuffer* buffer, bool smooth) {
+  if (buffer != nullptr) buffer->smoothScaling = smooth;
+}
+
+Rect FitPicture(uint32_t width, uint32_t height, const Rect& area) {
+  if (width == 0 || height == 0 || area.Empty()) return Rect{area.left, area.top, area.left, area.top};
+  const auto across = static_cast<uint64_t>(area.Width()), down = static_cast<uint64_t>(area.Height());
+  uint64_t w = across, h = across * height / width;
+  if (h > down) {
+    h = down;
+    w = down * width / height;
+  }
+  const int32_t x = area.left + static_cast<int32_t>((across - w) / 2);
+  const int32_t y = area.top + static_cast<int32_t>((down - h) / 2);
+  return Rect{x, y, x + static_cast<int32_t>(w), y + static_cast<int32_t>(h)};
 }
 
 }  // namespace vexa

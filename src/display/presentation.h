@@ -34,4 +34,12 @@ int SetPresentSize(DisplayBuffer* buffer, uint32_t width, uint32_t height);
 // Presents the rectangles (in frame pixels), or the whole frame once for a null list.
 void PresentDisplayBuffer(DisplayBuffer* buffer, const ChangedRect* rects, int count);
 
+// Smooth (blending) or nearest-sample stretching of the DIB section; the DirectDraw styles
+// always sample the nearest pixel. A smooth picture's pixels depend on their neighbours, so a
+// stretching presentation then shows the whole frame each time.
+void SetSmoothScaling(DisplayBuffer* buffer, bool smooth);
+
+// The largest rectangle of a picture's shape (width x height) inside area, centred in it.
+platform::Rect FitPicture(uint32_t width, uint32_t height, const platform::Rect& area);
+
 }  // namespace vexa

@@ -42,6 +42,7 @@ struct BitmapInfo {
 static_assert(sizeof(BitmapInfo) == 1064);
 
 inline constexpr int STRETCH_COLORONCOLOR = 3;
+inline constexpr int STRETCH_HALFTONE = 4;  // blends: smooth scaling
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 inline constexpr uint32_t BLACKNESS = 0x00000042;
 inline constexpr ColourRef CLR_INVALID = 0xFFFFFFFF;

@@ -186,11 +186,13 @@ bool MemoryGdi::StretchBlt(DeviceContext* to, int32_t x, int32_t y, int32_t widt
   if (!Owns(contexts_, to) || !Owns(contexts_, from) || rop != SRCCOPY) return false;
   const Target out = TargetOf(to), in = TargetOf(from);
   if (out.pixels == nullptr || in.pixels == nullptr) return false;
-  // Every stretch mode samples the nearest pixel here; none blends.
+  // Halftone blends (bilinear); every other mode samples the nearest pixel.
   const Rect dest = Offset(Rect{x, y, x + width, y + height}, out.origin);
   const Rect source =
       Offset(Rect{from_x, from_y, from_x + from_width, from_y + from_height}, in.origin);
-  const Rect written = StretchCopy(*out.pixels, dest, *in.pixels, source, out.clip);
+  const Rect written = to->stretch_mode == STRETCH_HALFTONE
+                           ? SmoothStretchCopy(*out.pixels, dest, *in.pixels, source, out.clip)
+                           : StretchCopy(*out.pixels, dest, *in.pixels, source, out.clip);
   Drawn(to, written);
   return true;
 }

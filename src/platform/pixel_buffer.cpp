@@ -60,6 +60,37 @@ int32_t SourceIndex(int32_t d, int32_t to_size, int32_t from_start, int32_t from
   return from_start + static_cast<int32_t>(centre);
 }
 
+// Where destination index d falls between two source pixels: the first of them (the second is
+// the next, or the same at the edge) and the weight of the second in 1/256.
+struct Tap {
+  int32_t first, second;
+  uint32_t weight;
+};
+
+Tap SmoothTap(int32_t d, int32_t to_size, int32_t from_start, int32_t from_size) {
+  // The centre's position in source pixels, less half a pixel, in 1/256.
+  const int64_t position =
+      ((2 * static_cast<int64_t>(d) + 1) * from_size * 256) / (2 * static_cast<int64_t>(to_size)) -
+      128;
+  const int64_t clamped = std::clamp<int64_t>(position, 0, (from_size - 1) * int64_t{256});
+  const auto first = static_cast<int32_t>(clamped >> 8);
+  return Tap{from_start + first, from_start + std::min(first + 1, from_size - 1),
+             static_cast<uint32_t>(clamped & 255)};
+}
+
+// The 8-bit field a mask selects in a 16-bit pixel, and back.
+struct Field {
+  int shift, width;
+};
+
+Field FieldOf(uint32_t mask) {
+  return Field{mask == 0 ? 0 : std::countr_zero(mask), std::popcount(mask)};
+}
+
+uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
+  return (a * (256 - weight) + b * weight + 128) >> 8;
+}
+
 }  // namespace
 
 PixelLayout RgbLayout(uint32_t bits) {
@@ -207,6 +238,90 @@ Rect StretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuffer& so
     previous_row = out;
   }
   return any_row ? done : Rect{};
+}
+
+}  // namespace vexa::platform
+
+namespace vexa::platform {
+
+Rect SmoothStretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuffer& source,
+                       const Rect& from, const Rect& clip) {
+  const PixelLayout& layout = source.layout();
+  const Rect area = Intersect(from, source.Bounds());
+  if (!(destination.layout() == layout) || layout.fourcc != 0 || layout.bits < 16 ||
+      area != from) {
+    return StretchCopy(destination, to, source, from, clip);
+  }
+  if (to.Empty()) return Rect{};
+  const Rect written = Intersect(Intersect(to, clip), destination.Bounds());
+  if (written.Empty()) return Rect{};
+  const int32_t bytes = source.bytes_per_pixel();
+  std::vector<Tap> columns(written.Width());
+  for (int32_t x = written.left; x < written.right; ++x) {
+    columns[x - written.left] = SmoothTap(x - to.left, to.Width(), from.left, from.Width());
+  }
+  // Pixels of 24 and 32 bits blend byte by byte; 16-bit ones field by field.
+  const Field fields[3] = {FieldOf(layout.red), FieldOf(layout.green), FieldOf(layout.blue)};
+  const auto pixel = [bytes](const uint8_t* row, int32_t x) {
+    uint32_t value = 0;
+    std::memcpy(&value, row + x * bytes, bytes);
+    return value;
+  };
+  const auto blend16 = [&fields](uint32_t a, uint32_t b, uint32_t weight) {
+    uint32_t out = 0;
+    for (const Field& f : fields) {
+      const uint32_t mask = ((1u << f.width) - 1) << f.shift;
+      out |= Blend((a & mask) >> f.shift, (b & mask) >> f.shift, weight) << f.shift & mask;
+    }
+    return out;
+  };
+  std::vector<uint8_t> upper(static_cast<size_t>(written.Width()) * bytes),
+      lower(upper.size());
+  // One source row filtered across into out.
+  const auto across = [&](int32_t sy, uint8_t* out) {
+    const uint8_t* in = source.Row(sy);
+    for (size_t i = 0; i < columns.size(); ++i, out += bytes) {
+      const Tap& t = columns[i];
+      if (bytes == 2) {
+        const uint32_t v = blend16(pixel(in, t.first), pixel(in, t.second), t.weight);
+        std::memcpy(out, &v, 2);
+        continue;
+      }
+      const uint8_t* a = in + t.first * bytes;
+      const uint8_t* b = in + t.second * bytes;
+      for (int32_t c = 0; c < bytes; ++c) out[c] = static_cast<uint8_t>(Blend(a[c], b[c], t.weight));
+    }
+  };
+  int32_t upper_row = -1, lower_row = -1;
+  for (int32_t y = written.top; y < written.bottom; ++y) {
+    const Tap down = SmoothTap(y - to.top, to.Height(), from.top, from.Height());
+    if (upper_row != down.first) {
+      if (lower_row == down.first) {
+        std::swap(upper, lower);
+      } else {
+        across(down.first, upper.data());
+      }
+      upper_row = down.first;
+      lower_row = -1;
+    }
+    if (lower_row != down.second) {
+      across(down.second, lower.data());
+      lower_row = down.second;
+    }
+    uint8_t* out = destination.Row(y) + written.left * bytes;
+    if (bytes == 2) {
+      for (size_t i = 0; i < columns.size(); ++i) {
+        const uint32_t v =
+            blend16(pixel(upper.data(), static_cast<int32_t>(i)),
+                    pixel(lower.data(), static_cast<int32_t>(i)), down.weight);
+        std::memcpy(out + i * 2, &v, 2);
+      }
+    } else {
+      for (size_t i = 0; i < upper.size(); ++i)
+        out[i] = static_cast<uint8_t>(Blend(upper[i], lower[i], down.weight));
+    }
+  }
+  return written;
 }
 
 }  // namespace vexa::platform

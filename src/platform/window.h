@@ -46,6 +46,13 @@ class Window {
   virtual void SetFrame(WindowFrame frame) = 0;
   virtual void SetTopmost(bool topmost) = 0;
   virtual void SetTitle(const char* title) = 0;
+  // Covers the whole screen without a frame, above other windows, or goes back to the place
+  // and frame it had. While it covers the screen, Move and SetFrame change only what it goes
+  // back to. False when the backend cannot.
+  virtual bool SetFullScreen(bool) { return false; }
+  virtual bool IsFullScreen() { return false; }
+  // Lets the user size the window by its frame; the window is told by kWmSize.
+  virtual void SetResizable(bool) {}
   // Adds an area of the client (null: all of it) to the area waiting to be repainted.
   virtual void Invalidate(const Rect* area) = 0;
   // Hands over the area waiting to be repainted and clears it; false when nothing waits.

@@ -9,6 +9,7 @@ class Window;
 
 enum WindowMessageId : uint32_t {
   kWmDestroy = 0x0002,
+  kWmSize = 0x0005,  // the client area's size changed; lParam: width | height << 16
   kWmSetFocus = 0x0007,
   kWmKillFocus = 0x0008,
   kWmPaint = 0x000F,
@@ -22,6 +23,7 @@ enum WindowMessageId : uint32_t {
   kWmChar = 0x0102,
   kWmSysCommand = 0x0112,
   kWmLButtonUp = 0x0202,
+  kWmLButtonDoubleClick = 0x0203,
   kWmDropFiles = 0x0233,  // wParam: the drop, read through the shell; lParam: key state
 };
 

@@ -33,6 +33,7 @@
 #include "player/summary_report.h"
 #include "player/update_check.h"
 #include "player/volume_control.h"
+#include "player/view_control.h"
 #include "sound/direct_sound_driver.h"
 #include "sound/driver_choice.h"
 #include "sound/wave_out_driver.h"
@@ -106,6 +107,8 @@ class Player {
   bool failed_ = false;
   VolumeControl volume_;
   Overlay overlay_;
+  ViewControl view_{{window_, buffer_, movie_, bufferFlags_, videoX_, videoY_, statsBand_,
+                     options_.showStatistics, options_.blackBackground, options_.windowStyle == 0}};
 };
 
 Player* thePlayer = nullptr;
@@ -238,6 +241,7 @@ bool Player::StartVideo() {
     return false;
   }
   volume_.Apply(movie_);
+  view_.SetVideoSize(movie_->width, movie_->height);
 
   uint32_t widthClass = 0, heightClass = 0;
   outputWidth_ = OutputSize(options_.widthNumerator, options_.widthDenominator, movie_->width,
@@ -292,6 +296,7 @@ bool Player::StartVideo() {
                               videoY_ + static_cast<int32_t>(outputHeight_)};
     window_->Invalidate(&area);
   }
+  view_.Placed(outputWidth_, outputHeight_);
   return true;
 }
 
@@ -401,6 +406,7 @@ void Player::StartClosing() {
   videoX_ += static_cast<int32_t>(buffer_->frameWidth - clip->width) / 2;
   videoY_ += static_cast<int32_t>(buffer_->frameHeight - clip->height) / 2;
   SetDisplayBufferPosition(buffer_, videoX_, videoY_);
+  view_.ClosingPlaced(clip->width, clip->height);
 }
 
 void Player::IdleStep() {
@@ -527,6 +533,7 @@ void Player::OnKey(uintptr_t key) {
       overlay_.ShowNotice(volume_.ToggleMute(movie_));
       break;
     default:
+      view_.OnChar(key);
       break;
   }
 }
@@ -543,6 +550,7 @@ void Player::OnKeyDown(uintptr_t key) {
       overlay_.ToggleHelp();
       break;
     default:
+      view_.OnKeyDown(key);
       if (!closingPhase_) {
         OnSeekKey(movie_, key, static_cast<uint32_t>(options_.disabledControls), userPause_ != 0);
       }
@@ -603,6 +611,12 @@ intptr_t Player::Procedure(Window* window, uint32_t message, uintptr_t wParam, i
       if (!notice.empty()) overlay_.ShowNotice(notice);
       return 0;
     }
+    case platform::kWmLButtonDoubleClick:
+      view_.OnDoubleClick();
+      break;
+    case platform::kWmSize:
+      view_.OnSize();
+      break;
     case platform::kWmLButtonUp:
       if (closingPhase_) {
         platform::GetPlatform().shell->ShellExecute("open", HomePageLink().c_str(),

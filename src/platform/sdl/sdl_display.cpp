@@ -56,7 +56,7 @@ void SdlDisplay::RestoreMode() {
   screen_.Reset(mode.w, mode.h, LayoutOf(mode.format));
   if (full_screen_) {
     full_screen_ = false;
-    for (SdlWindow* window : LiveWindows()) window->SetFullScreen(false);
+    for (SdlWindow* window : LiveWindows()) window->ShowDesktopWhole(false);
   }
   for (SdlWindow* window : LiveWindows()) Refresh(window);
 }
@@ -70,7 +70,7 @@ bool SdlDisplay::SetMode(int32_t width, int32_t height, uint32_t bits) {
   }
   // The monitor now shows the whole desktop: the first window covers it.
   full_screen_ = true;
-  if (!LiveWindows().empty()) LiveWindows().front()->SetFullScreen(true);
+  if (!LiveWindows().empty()) LiveWindows().front()->ShowDesktopWhole(true);
   for (SdlWindow* window : LiveWindows()) Refresh(window);
   return true;
 }

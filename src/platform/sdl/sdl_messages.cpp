@@ -37,10 +37,15 @@ uintptr_t NavigationKey(SDL_Keycode key) {
   }
 }
 
+// A mouse event's place in the client area, as the button messages carry it.
+intptr_t Position(const SDL_MouseButtonEvent& button) {
+  return static_cast<intptr_t>((button.y & 0xFFFF) << 16 | (button.x & 0xFFFF));
+}
+
 // SDL's events as window messages: typed text as characters, the keys that stand for control
 // characters and the navigation and function keys as key presses, focus changes, the window's
-// close button as the system menu's close, moves, exposures as areas to repaint, left-button
-// releases, and files dropped on a window.
+// close button as the system menu's close, moves, size changes, exposures as areas to repaint,
+// left-button releases and double clicks, and files dropped on a window.
 class SdlMessages final : public MessageSource {
  public:
   bool NextEvent(Message* message) override {
@@ -87,12 +92,19 @@ class SdlMessages final : public MessageSource {
         *message = {window, kWmKeyDown, key, 0};
         return true;
       }
+      case SDL_MOUSEBUTTONDOWN: {
+        SdlWindow* window = FindWindow(event.button.windowID);
+        if (window == nullptr || event.button.button != SDL_BUTTON_LEFT ||
+            event.button.clicks != 2) {
+          return false;
+        }
+        *message = {window, kWmLButtonDoubleClick, 0, Position(event.button)};
+        return true;
+      }
       case SDL_MOUSEBUTTONUP: {
         SdlWindow* window = FindWindow(event.button.windowID);
         if (window == nullptr || event.button.button != SDL_BUTTON_LEFT) return false;
-        const auto position =
-            static_cast<intptr_t>((event.button.y & 0xFFFF) << 16 | (event.button.x & 0xFFFF));
-        *message = {window, kWmLButtonUp, 0, position};
+        *message = {window, kWmLButtonUp, 0, Position(event.button)};
         return true;
       }
       case SDL_WINDOWEVENT:
@@ -120,6 +132,12 @@ class SdlMessages final : public MessageSource {
       case SDL_WINDOWEVENT_CLOSE:
         *message = {window, kWmSysCommand, kScClose, 0};
         return true;
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        const Rect client = window->ClientRect();
+        *message = {window, kWmSize, 0,
+                    static_cast<intptr_t>((client.bottom & 0xFFFF) << 16 | (client.right & 0xFFFF))};
+        return true;
+      }
       case SDL_WINDOWEVENT_MOVED: {
         const Rect now = window->WindowRect();
         moved_ = {now.left, now.top, now.Width(), now.Height(), kSwpNoSize};

@@ -36,8 +36,14 @@ struct ViewMapping {
 
 }  // namespace
 
-void SdlWindow::SetFullScreen(bool full_screen) {
-  SDL_SetWindowFullscreen(window_, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+void SdlWindow::ShowDesktopWhole(bool whole) {
+  desktop_whole_ = whole;
+  ApplyFullScreen();
+}
+
+void SdlWindow::ApplyFullScreen() {
+  SDL_SetWindowFullscreen(window_,
+                          desktop_whole_ || user_full_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   shown_ = Rect{};
 }
 
@@ -58,6 +64,7 @@ bool SdlWindow::PrepareTexture(SDL_Texture** texture, uint32_t format, int32_t w
 
 void SdlWindow::ScanOut(const PixelBuffer& screen, const Rect& area,
                         const std::vector<OverlayView>& overlays, bool full_screen) {
+  full_screen = full_screen || user_full_;
   Rect view = screen.Bounds();
   if (!full_screen) {
     const Point origin = ClientOrigin();

@@ -72,7 +72,18 @@ Rect SdlWindow::Borders() {
   return Rect{left, top, right, bottom};
 }
 
+namespace {
+
+// The desktop's bounds: what a full-screen window covers.
+Rect ScreenBounds() {
+  const PixelBuffer* screen = Display().Screen();
+  return screen != nullptr ? screen->Bounds() : Rect{};
+}
+
+}  // namespace
+
 Rect SdlWindow::WindowRect() {
+  if (user_full_) return ScreenBounds();
   const Rect borders = Borders();
   const Point origin = ClientOrigin();
   const Rect client = ClientRect();
@@ -81,12 +92,14 @@ Rect SdlWindow::WindowRect() {
 }
 
 Rect SdlWindow::ClientRect() {
+  if (user_full_) return ScreenBounds();
   int width = 0, height = 0;
   SDL_GetWindowSize(window_, &width, &height);
   return Rect{0, 0, width, height};
 }
 
 Point SdlWindow::ClientOrigin() {
+  if (user_full_) return Point{};
   Point origin;
   SDL_GetWindowPosition(window_, &origin.x, &origin.y);
   return origin;
@@ -120,6 +133,10 @@ void SdlWindow::Minimise(bool minimised) {
 }
 
 void SdlWindow::Move(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (user_full_) {
+    windowed_ = Rect{x, y, x + width, y + height};
+    return;
+  }
   const Rect borders = Borders();
   SDL_SetWindowSize(window_, std::max(1, width - borders.left - borders.right),
                     std::max(1, height - borders.top - borders.bottom));
@@ -128,9 +145,41 @@ void SdlWindow::Move(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 
 void SdlWindow::SetFrame(WindowFrame frame) {
+  if (user_full_) {
+    windowed_bordered_ = frame == WindowFrame::kCaption;
+    return;
+  }
   const Rect outer = WindowRect();
   SDL_SetWindowBordered(window_, frame == WindowFrame::kCaption ? SDL_TRUE : SDL_FALSE);
   Move(outer.left, outer.top, outer.Width(), outer.Height());
+}
+
+bool SdlWindow::SetFullScreen(bool full) {
+  if (full == user_full_) return true;
+  if (full) {
+    const Rect screen = ScreenBounds();
+    if (screen.Empty()) return false;
+    windowed_ = WindowRect();
+    windowed_bordered_ = !(SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS);
+    // Without a window manager the request to take the monitor moves nothing: the window is
+    // laid over the screen first.
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, screen.left, screen.top);
+    SDL_SetWindowSize(window_, screen.Width(), screen.Height());
+    user_full_ = true;
+    ApplyFullScreen();
+  } else {
+    user_full_ = false;
+    ApplyFullScreen();
+    SDL_SetWindowBordered(window_, windowed_bordered_ ? SDL_TRUE : SDL_FALSE);
+    Move(windowed_.left, windowed_.top, windowed_.Width(), windowed_.Height());
+  }
+  Refresh();
+  return true;
+}
+
+void SdlWindow::SetResizable(bool resizable) {
+  SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlWindow::SetTopmost(bool topmost) {

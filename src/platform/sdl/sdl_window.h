@@ -26,6 +26,9 @@ class SdlWindow final : public Window {
   void Minimise(bool minimised) override;
   void Move(int32_t x, int32_t y, int32_t width, int32_t height) override;
   void SetFrame(WindowFrame frame) override;
+  bool SetFullScreen(bool full) override;
+  bool IsFullScreen() override { return user_full_; }
+  void SetResizable(bool resizable) override;
   void SetTopmost(bool topmost) override;
   void SetTitle(const char* title) override;
   void Invalidate(const Rect* area) override;
@@ -36,11 +39,14 @@ class SdlWindow final : public Window {
   // it, with the overlays under the pixels of their key colour.
   void ScanOut(const PixelBuffer& screen, const Rect& area,
                const std::vector<OverlayView>& overlays, bool full_screen);
-  void SetFullScreen(bool full_screen);
+  // The monitor shows the whole desktop through this window, as a mode change makes it.
+  void ShowDesktopWhole(bool whole);
 
  private:
   Rect Borders();
   void Refresh();
+  // The monitor is taken while a mode change or the user asks for it.
+  void ApplyFullScreen();
   bool PrepareTexture(SDL_Texture** texture, uint32_t format, int32_t width, int32_t height);
 
   SDL_Window* window_;
@@ -52,6 +58,10 @@ class SdlWindow final : public Window {
   Rect shown_;  // the desktop area the texture holds
   uint32_t desktop_format_ = 0;
   std::vector<uint8_t> keyed_;  // a keyed copy of the desktop area, when overlays show
+  bool desktop_whole_ = false, user_full_ = false;
+  // What a window the user made full screen goes back to.
+  Rect windowed_;
+  bool windowed_bordered_ = true;
 };
 
 // The windows that exist now, oldest first.

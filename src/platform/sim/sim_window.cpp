@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sim/sim_backend.h"
+
 namespace vexa::platform::sim {
 
 SimWindow::SimWindow(SimWindows& owner, const WindowParams& params)
@@ -35,8 +37,38 @@ Point SimWindow::ClientOrigin() {
 }
 
 void SimWindow::Move(int32_t x, int32_t y, int32_t width, int32_t height) {
-  window_ = Rect{x, y, x + std::max(0, width), y + std::max(0, height)};
+  const Rect place{x, y, x + std::max(0, width), y + std::max(0, height)};
   ++moves_;
+  if (full_screen_) {
+    windowed_ = place;
+  } else {
+    window_ = place;
+  }
+}
+
+void SimWindow::SetFrame(WindowFrame frame) {
+  if (full_screen_) {
+    windowed_frame_ = frame;
+  } else {
+    frame_ = frame;
+  }
+}
+
+bool SimWindow::SetFullScreen(bool full) {
+  if (full == full_screen_) return true;
+  if (full) {
+    const PixelBuffer* screen = Display().Screen();
+    if (screen == nullptr) return false;
+    windowed_ = window_;
+    windowed_frame_ = frame_;
+    window_ = screen->Bounds();
+    frame_ = WindowFrame::kNone;
+  } else {
+    window_ = windowed_;
+    frame_ = windowed_frame_;
+  }
+  full_screen_ = full;
+  return true;
 }
 
 void SimWindow::Invalidate(const Rect* area) {

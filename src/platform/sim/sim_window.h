@@ -27,7 +27,11 @@ class SimWindow final : public Window {
   void Show(bool visible) override { visible_ = visible; }
   void Minimise(bool minimised) override { minimised_ = minimised; }
   void Move(int32_t x, int32_t y, int32_t width, int32_t height) override;
-  void SetFrame(WindowFrame frame) override { frame_ = frame; }
+  void SetFrame(WindowFrame frame) override;
+  // Full screen covers the simulated screen as it is now.
+  bool SetFullScreen(bool full) override;
+  bool IsFullScreen() override { return full_screen_; }
+  void SetResizable(bool resizable) override { resizable_ = resizable; }
   void SetTopmost(bool topmost) override { topmost_ = topmost; }
   void SetTitle(const char* title) override { title_ = title; }
   void Invalidate(const Rect* area) override;
@@ -38,6 +42,7 @@ class SimWindow final : public Window {
   const std::string& title() const { return title_; }
   int moves() const { return moves_; }
   uintptr_t ownerHandle() const { return ownerHandle_; }
+  bool resizable() const { return resizable_; }
 
  private:
   FrameInsets Insets() const;
@@ -50,6 +55,10 @@ class SimWindow final : public Window {
   Rect invalid_;
   int moves_ = 0;
   uintptr_t ownerHandle_;
+  bool resizable_ = false, full_screen_ = false;
+  // The place and frame a full-screen window goes back to.
+  Rect windowed_;
+  WindowFrame windowed_frame_ = WindowFrame::kCaption;
 };
 
 class SimWindows final : public WindowSystem {
