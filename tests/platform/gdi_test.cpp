@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/platform.h"
 #include "platform/sim/sim_backend.h"
 
@@ -119,6 +122,60 @@ TEST_F(SimGdiTest, StretchingRepeatsOrDropsWholeRowsAndColumns) {
   }
   ASSERT_TRUE(to.Reset(2, 1, kLayout565));
   EXPECT_EQ(StretchCopy(to, to.Bounds(), from, Rect{0, 0, 4, 1}, to.Bounds()), Rect{});
+}
+
+TEST_F(SimGdiTest, HalftoneStretchingBlendsTheFourNearestSamplesOfTheSourceArea) {
+  // A 3 x 2 source area, inside a larger bitmap whose other pixels must never be taken.
+  const ColourRef area[2][3] = {{0x000000, 0xFFFFFF, 0x0000FF}, {0xFFFFFF, 0x00FF00, 0x000000}};
+  for (const PixelLayout& layout : {RgbLayout(32), RgbLayout(24), kLayout565}) {
+    DeviceContext* window = gdi().GetDC(window_.get());
+    DeviceContext* memory = gdi().CreateCompatibleDC(window);
+    BitmapInfo info{};
+    info.header = {sizeof(BitmapInfoHeader), 5, -4, 1, static_cast<uint16_t>(layout.bits),
+                   layout.bits == 24 ? BI_RGB : BI_BITFIELDS, 0, 0, 0, 0, 0};
+    info.colours[0] = layout.red;
+    info.colours[1] = layout.green;
+    info.colours[2] = layout.blue;
+    sim::Display().SetDesktop(1024, 768, layout);
+    GdiBitmap* bitmap = gdi().CreateDIBSection(memory, &info, DIB_RGB_COLORS, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    GdiBitmap* replaced = gdi().SelectBitmap(memory, bitmap);
+    for (int32_t y = 0; y < 4; ++y) {
+      for (int32_t x = 0; x < 5; ++x) gdi().SetPixel(memory, x, y, 0x808080);  // outside
+    }
+    for (int32_t y = 0; y < 2; ++y) {
+      for (int32_t x = 0; x < 3; ++x) gdi().SetPixel(memory, 1 + x, 1 + y, area[y][x]);
+    }
+    ASSERT_EQ(gdi().SetStretchBltMode(window, STRETCH_HALFTONE), 1);
+    EXPECT_TRUE(gdi().StretchBlt(window, 0, 0, 7, 5, memory, 1, 1, 3, 2, SRCCOPY));
+    // Each destination centre maps into the area; the area's edges repeat beyond it.
+    const auto channel = [&](double sx, double sy, int shift) {
+      sx = std::clamp(sx, 0.0, 2.0);
+      sy = std::clamp(sy, 0.0, 1.0);
+      const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+      const int x1 = std::min(x0 + 1, 2), y1 = std::min(y0 + 1, 1);
+      const auto at = [&](int x, int y) { return double(area[y][x] >> shift & 0xFF); };
+      const double fx = sx - x0, fy = sy - y0;
+      return (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) +
+             (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
+    };
+    // A 5:6:5 field keeps 5 or 6 of a channel's 8 bits.
+    const double tolerance = layout.bits == 16 ? 9 : 1.5;
+    for (int32_t y = 0; y < 5; ++y) {
+      for (int32_t x = 0; x < 7; ++x) {
+        const ColourRef got = gdi().GetPixel(window, x, y);
+        for (int shift : {0, 8, 16}) {
+          const double want = channel((x + 0.5) * 3 / 7 - 0.5, (y + 0.5) * 2 / 5 - 0.5, shift);
+          EXPECT_NEAR(double(got >> shift & 0xFF), want, tolerance)
+              << layout.bits << " bits at " << x << "," << y << " shift " << shift;
+        }
+      }
+    }
+    gdi().SelectBitmap(memory, replaced);
+    gdi().DeleteBitmap(bitmap);
+    gdi().DeleteDC(memory);
+    gdi().ReleaseDC(window_.get(), window);
+  }
 }
 
 }  // namespace
