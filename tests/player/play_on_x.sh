@@ -45,11 +45,13 @@ def wav(path, seconds, rate=22050):
                 struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16) + b"data" +
                 struct.pack("<I", len(data)) + data)
 y4m("still.y4m", 320, 240, 60, False)
+y4m("wide.y4m", 160, 90, 10, False)
 y4m("moving.y4m", 320, 240, 60, True)
 wav("tone.wav", 2.0, 48000)  # the device's own rate: the sound reaches it sample for sample
 PY
 "$tool" encode still.y4m -o still.vxa -q >/dev/null
 "$tool" encode moving.y4m --wav tone.wav -o moving.vxa -q >/dev/null
+"$tool" encode wide.y4m -o wide.vxa -q >/dev/null
 
 # Waits for a shown top-level window whose title is exactly $1; prints its id.
 window() {
@@ -140,6 +142,50 @@ finish
 differing=$(compare -metric AE expected_help.png help_shot.png null: 2>&1 || true)
 [ "$differing" = "0" ] || fail "the window with the list of keys differs in $differing pixels"
 echo "   pixel-exact at $hx,$hy (${hw}x$hh)"
+
+echo "== F fills the screen with the picture in its shape, a double click gives the window back"
+"$tool" decode wide.vxa --pixels 3 --frames 1 --png 'wide%05d.png' -o /dev/null >/dev/null
+# The brightest value in an area of an image: 0 where it is all black.
+brightest() { convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:; }
+geometry() { xwininfo -id "$1" | awk '/Absolute upper-left [XY]|^  (Width|Height)/ { printf "%s ", $NF }'; }
+start wide.vxa /L0
+win=$(window "Vexa Video Player")
+sleep 0.3
+before=$(geometry "$win")
+key "$win" f
+sleep 0.5
+full=$(geometry "$win")
+xwd -id "$win" | convert xwd:- -alpha off full.png
+read -r _ _ fw fh <<<"$full"
+read -r sw sh <<<"$(xwininfo -root | awk '/^  (Width|Height)/ { printf "%s ", $NF }')"
+[ "$fw" -eq "$sw" ] && [ "$fh" -eq "$sh" ] || fail "full screen is ${fw}x$fh, not the ${sw}x$sh screen"
+# 160 x 90 four times over across 640 x 480: 360 rows of picture between bars of 60.
+[ "$(brightest full.png 640x60+0+0)$(brightest full.png 640x60+0+420)" = "00" ] ||
+  fail "the bars above and below the picture are not black"
+convert wide00001.png -scale 400% scaled.png
+convert full.png -crop 640x360+0+60 +repage picture.png
+differing=$(compare -metric AE scaled.png picture.png null: 2>&1 || true)
+[ "$differing" = "0" ] || fail "the full-screen picture differs from the frame scaled 4x in $differing pixels"
+xdotool mousemove --window "$win" 320 240 click --repeat 2 --delay 60 1
+sleep 0.5
+[ "$(geometry "$win")" = "$before" ] || fail "after full screen the window is at $(geometry "$win"), not $before"
+echo "   ${fw}x$fh, picture equal to the frame scaled 4x by nearest sampling, window back at $before"
+
+echo "== a window the user sizes keeps the picture's shape"
+xdotool windowsize "$win" 400 100
+sleep 0.5
+xwd -id "$win" | convert xwd:- -alpha off sized.png
+# 160 x 90 fitted to 400 x 100: 177 x 100 at column 111, black beside it.
+sides=$(brightest sized.png 111x100+0+0)$(brightest sized.png 111x100+289+0)
+edges="$(brightest sized.png 1x100+111+0) $(brightest sized.png 1x100+287+0)"
+key "$win" Escape; sleep 0.2; key "$win" Escape
+finish
+[ "$code" -eq 0 ] || fail "exit code $code"
+[ "$sides" = "00" ] || fail "the bars beside the picture are not black"
+read -r first last <<<"$edges"
+awk -v a="$first" -v b="$last" 'BEGIN { exit !(a > 0 && b > 0) }' ||
+  fail "the picture does not reach the edges of its 177 x 100 place"
+echo "   400x100: picture 177x100 between black bars"
 
 echo "== Space pauses: the run takes longer by the pause"
 start still.vxa
