@@ -104,15 +104,18 @@ TEST_F(ViewTest, EveryToggleCoversTheScreenWithThePictureInItsShapeAndGoesBack) 
 
 TEST_F(ViewTest, KeysOneToThreeSizeTheWindowToTheVideo) {
   const struct {
-    std::vector<std::string> stretch;
+    std::vector<std::string> switches;
     char key;
-    Rect client;
+    Rect client, picture;
   } cases[] = {
-      {{}, '3', {0, 0, 192, 144}},
-      {{}, '2', {0, 0, 128, 96}},
-      {{"/W-3", "/H-3"}, '1', {0, 0, 64, 48}},  // the video's own size, not the stretch
-      {{"/W128", "/H48"}, '1', {0, 0, 128, 48}},  // in the shape the stretch asks for
-      {{"/W128", "/H48"}, '2', {0, 0, 256, 96}},
+      {{}, '3', {0, 0, 192, 144}, {0, 0, 192, 144}},
+      {{}, '2', {0, 0, 128, 96}, {0, 0, 128, 96}},
+      // The video's own size, not the stretch; in the shape a stretch asks for.
+      {{"/W-3", "/H-3"}, '1', {0, 0, 64, 48}, {0, 0, 64, 48}},
+      {{"/W128", "/H48"}, '1', {0, 0, 128, 48}, {0, 0, 128, 48}},
+      {{"/W128", "/H48"}, '2', {0, 0, 256, 96}, {0, 0, 256, 96}},
+      // On a black background the window stays the screen: the picture changes, centred.
+      {{"/R"}, '3', {0, 0, 1024, 768}, {416, 312, 608, 456}},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -124,10 +127,10 @@ TEST_F(ViewTest, KeysOneToThreeSizeTheWindowToTheVideo) {
       seen = Look();
     });
     std::vector<std::string> arguments = {File({.width = 64, .height = 48})};
-    arguments.insert(arguments.end(), c.stretch.begin(), c.stretch.end());
+    arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
     EXPECT_EQ(Play(arguments), 0);
     EXPECT_EQ(client, c.client) << c.key;
-    EXPECT_EQ(seen.picture, c.client) << c.key;
+    EXPECT_EQ(seen.picture, c.picture) << c.key;
   }
 
   SetUp();  // from full screen, back to a window of that size
