@@ -78,17 +78,70 @@ Tap SmoothTap(int32_t d, int32_t to_size, int32_t from_start, int32_t from_size)
              static_cast<uint32_t>(clamped & 255)};
 }
 
-// The 8-bit field a mask selects in a 16-bit pixel, and back.
-struct Field {
-  int shift, width;
-};
-
-Field FieldOf(uint32_t mask) {
-  return Field{mask == 0 ? 0 : std::countr_zero(mask), std::popcount(mask)};
-}
-
 uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
   return (a * (256 - weight) + b * weight + 128) >> 8;
+}
+
+// Blends of whole pixels, each channel in a lane of its own: 32-bit pixels as two pairs of
+// 16-bit lanes (weights in 1/256), 16-bit ones with green moved to the upper half, leaving room
+// above each field for weights in 1/32.
+struct PixelBlender {
+  uint32_t low, high, half;  // 16 bits: the fields left low, the field moved up, rounding
+
+  explicit PixelBlender(const PixelLayout& layout) {
+    low = layout.red | layout.blue;
+    high = layout.green;
+    half = 0;
+    for (uint32_t mask : {layout.red, layout.blue, layout.green << 16}) {
+      half |= (mask & (~mask + 1)) << 4;
+    }
+  }
+  uint32_t Blend32(uint32_t a, uint32_t b, uint32_t weight) const {
+    const uint32_t w = weight, v = 256 - weight;
+    const uint32_t even = ((a & 0x00FF00FF) * v + (b & 0x00FF00FF) * w + 0x00800080) >> 8;
+    const uint32_t odd = ((a >> 8 & 0x00FF00FF) * v + (b >> 8 & 0x00FF00FF) * w + 0x00800080) >> 8;
+    return (even & 0x00FF00FF) | (odd & 0x00FF00FF) << 8;
+  }
+  uint32_t Blend16(uint32_t a, uint32_t b, uint32_t weight) const {
+    const uint32_t spread = low | high << 16;
+    const uint32_t w = (weight + 4) >> 3, v = 32 - w;
+    const uint32_t x = (a & low) | (a & high) << 16, y = (b & low) | (b & high) << 16;
+    const uint32_t mixed = ((x * v + y * w + half) >> 5) & spread;
+    return (mixed & low) | (mixed >> 16 & high);
+  }
+};
+
+template <int kBytes>
+inline void MixPixel(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t weight,
+                     const PixelBlender& blend) {
+  if constexpr (kBytes == 3) {
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(Blend(a[c], b[c], weight));
+  } else {
+    uint32_t x = 0, y = 0;
+    std::memcpy(&x, a, kBytes);
+    std::memcpy(&y, b, kBytes);
+    const uint32_t v = kBytes == 4 ? blend.Blend32(x, y, weight) : blend.Blend16(x, y, weight);
+    std::memcpy(out, &v, kBytes);
+  }
+}
+
+// One source row filtered across through the taps.
+template <int kBytes>
+void FilterAcross(uint8_t* out, const uint8_t* in, const Tap* taps, size_t count,
+                  const PixelBlender& blend) {
+  for (size_t i = 0; i < count; ++i, out += kBytes) {
+    MixPixel<kBytes>(out, in + taps[i].first * kBytes, in + taps[i].second * kBytes,
+                     taps[i].weight, blend);
+  }
+}
+
+// Two filtered rows blended into a destination row.
+template <int kBytes>
+void FilterDown(uint8_t* out, const uint8_t* upper, const uint8_t* lower, size_t count,
+                uint32_t weight, const PixelBlender& blend) {
+  for (size_t i = 0; i < count; ++i) {
+    MixPixel<kBytes>(out + i * kBytes, upper + i * kBytes, lower + i * kBytes, weight, blend);
+  }
 }
 
 }  // namespace
@@ -248,7 +301,8 @@ Rect SmoothStretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuff
                        const Rect& from, const Rect& clip) {
   const PixelLayout& layout = source.layout();
   const Rect area = Intersect(from, source.Bounds());
-  if (!(destination.layout() == layout) || layout.fourcc != 0 || layout.bits < 16 ||
+  const bool packable = layout.bits != 16 || layout == kLayout565 || layout == kLayout555;
+  if (!(destination.layout() == layout) || layout.fourcc != 0 || layout.bits < 16 || !packable ||
       area != from) {
     return StretchCopy(destination, to, source, from, clip);
   }
@@ -260,38 +314,10 @@ Rect SmoothStretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuff
   for (int32_t x = written.left; x < written.right; ++x) {
     columns[x - written.left] = SmoothTap(x - to.left, to.Width(), from.left, from.Width());
   }
-  // Pixels of 24 and 32 bits blend byte by byte; 16-bit ones field by field.
-  const Field fields[3] = {FieldOf(layout.red), FieldOf(layout.green), FieldOf(layout.blue)};
-  const auto pixel = [bytes](const uint8_t* row, int32_t x) {
-    uint32_t value = 0;
-    std::memcpy(&value, row + x * bytes, bytes);
-    return value;
-  };
-  const auto blend16 = [&fields](uint32_t a, uint32_t b, uint32_t weight) {
-    uint32_t out = 0;
-    for (const Field& f : fields) {
-      const uint32_t mask = ((1u << f.width) - 1) << f.shift;
-      out |= Blend((a & mask) >> f.shift, (b & mask) >> f.shift, weight) << f.shift & mask;
-    }
-    return out;
-  };
-  std::vector<uint8_t> upper(static_cast<size_t>(written.Width()) * bytes),
-      lower(upper.size());
-  // One source row filtered across into out.
-  const auto across = [&](int32_t sy, uint8_t* out) {
-    const uint8_t* in = source.Row(sy);
-    for (size_t i = 0; i < columns.size(); ++i, out += bytes) {
-      const Tap& t = columns[i];
-      if (bytes == 2) {
-        const uint32_t v = blend16(pixel(in, t.first), pixel(in, t.second), t.weight);
-        std::memcpy(out, &v, 2);
-        continue;
-      }
-      const uint8_t* a = in + t.first * bytes;
-      const uint8_t* b = in + t.second * bytes;
-      for (int32_t c = 0; c < bytes; ++c) out[c] = static_cast<uint8_t>(Blend(a[c], b[c], t.weight));
-    }
-  };
+  const PixelBlender blend(layout);
+  const auto across = bytes == 4 ? FilterAcross<4> : bytes == 3 ? FilterAcross<3> : FilterAcross<2>;
+  const auto down_rows = bytes == 4 ? FilterDown<4> : bytes == 3 ? FilterDown<3> : FilterDown<2>;
+  std::vector<uint8_t> upper(static_cast<size_t>(written.Width()) * bytes), lower(upper.size());
   int32_t upper_row = -1, lower_row = -1;
   for (int32_t y = written.top; y < written.bottom; ++y) {
     const Tap down = SmoothTap(y - to.top, to.Height(), from.top, from.Height());
@@ -299,27 +325,17 @@ Rect SmoothStretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuff
       if (lower_row == down.first) {
         std::swap(upper, lower);
       } else {
-        across(down.first, upper.data());
+        across(upper.data(), source.Row(down.first), columns.data(), columns.size(), blend);
       }
       upper_row = down.first;
       lower_row = -1;
     }
     if (lower_row != down.second) {
-      across(down.second, lower.data());
+      across(lower.data(), source.Row(down.second), columns.data(), columns.size(), blend);
       lower_row = down.second;
     }
-    uint8_t* out = destination.Row(y) + written.left * bytes;
-    if (bytes == 2) {
-      for (size_t i = 0; i < columns.size(); ++i) {
-        const uint32_t v =
-            blend16(pixel(upper.data(), static_cast<int32_t>(i)),
-                    pixel(lower.data(), static_cast<int32_t>(i)), down.weight);
-        std::memcpy(out + i * 2, &v, 2);
-      }
-    } else {
-      for (size_t i = 0; i < upper.size(); ++i)
-        out[i] = static_cast<uint8_t>(Blend(upper[i], lower[i], down.weight));
-    }
+    down_rows(destination.Row(y) + written.left * bytes, upper.data(), lower.data(), columns.size(),
+              down.weight, blend);
   }
   return written;
 }

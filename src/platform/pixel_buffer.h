@@ -77,7 +77,7 @@ Rect StretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuffer& so
 
 // The same with bilinear filtering: each destination pixel blends the four source pixels
 // around the point its centre maps to, taking only pixels of the source area (its edges
-// repeat). RGB layouts of 16 bits or more whose layouts are equal; others are copied as
+// repeat). Equal RGB layouts of 24 or 32 bits, 5:6:5 or 5:5:5; others are copied as
 // StretchCopy does.
 Rect SmoothStretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuffer& source,
                        const Rect& from, const Rect& clip);

@@ -159,8 +159,9 @@ TEST_F(SimGdiTest, HalftoneStretchingBlendsTheFourNearestSamplesOfTheSourceArea)
       return (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) +
              (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
     };
-    // A 5:6:5 field keeps 5 or 6 of a channel's 8 bits.
-    const double tolerance = layout.bits == 16 ? 9 : 1.5;
+    // A 5-bit field is 8 apart in 8 bits and reads back without its low bits (white as 248);
+    // 16-bit pixels blend with weights in 1/32.
+    const double tolerance = layout.bits == 16 ? 12 : 1.5;
     for (int32_t y = 0; y < 5; ++y) {
       for (int32_t x = 0; x < 7; ++x) {
         const ColourRef got = gdi().GetPixel(window, x, y);
