@@ -3,9 +3,9 @@
 # SDL's disk audio driver:
 #   tests/xvfb/run_on_xvfb.sh 24 play_on_x.sh VEXAPLAY VEXA WORKDIR HELP_BLOCK XDND_DROP
 # Plays clips to their end and checks the exit codes, a screenshot against the decoded frame,
-# the list of keys over it, pause, skip and quit keys, the summary and error boxes, the sound
-# that reached the device, the PNG files that S writes and files dropped on the window (by
-# XDND_DROP, a drag source).
+# the list of keys over it, full screen and a window the user sizes, pause, skip and quit keys,
+# the summary and error boxes, the sound that reached the device, the PNG files that S writes
+# and files dropped on the window (by XDND_DROP, a drag source).
 # Prints the timings it measured; fails on the first check that does not hold.
 set -euo pipefail
 player=$1 tool=$2 work=$3 help=$4 dropper=$5
