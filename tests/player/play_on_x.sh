@@ -98,12 +98,13 @@ t -= t % 2; h -= h % 2  # stereo frames
 n = min(len(track) - t, len(heard) - h)
 same = next((i for i in range(n) if abs(track[t + i] - heard[h + i]) > 1), n)
 # The movie closes as its last frame shows: the sound of that frame's period and what the
-# device still held may be cut (about 60 ms on a quiet machine; up to about 200 ms on a loaded
-# one, where the sound runs further ahead of the pictures); everything before it arrives
+# device still held may be cut (about 60 ms on a quiet machine). On a loaded one the device may
+# also run dry in the last 0.75 s, where the sound comes in partial chunks, which shifts what
+# follows: runs there have differed up to 240 ms before the end. Everything before arrives
 # unchanged.
 print("   %d of the track's %d samples reached the device unchanged (%.0f ms cut at the end)"
       % (same, len(track) - t, (len(track) - t - same) / 2 / 48.0))
-sys.exit(0 if same >= len(track) - t - 2 * 48 * 250 else 1)
+sys.exit(0 if same >= len(track) - t - 2 * 48 * 400 else 1)
 PY
 
 
