@@ -8,6 +8,8 @@
 # every file again; a staged (DESTDIR) install leaves the databases alone.
 set -euo pipefail
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
+# A locale that every system has, so that no tool warns about a missing one.
+export LC_ALL=C.UTF-8
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in desktop-file-validate update-mime-database update-desktop-database xdg-mime mimetype \
