@@ -128,7 +128,7 @@ const std::vector<std::string>& HelpLines() {
       "Space             pause / play",
       ".                 next video",
       "Esc               quit",
-      "F                 full screen",
+      "F                 full screen (F11 too)",
       "1 / 2 / 3         window size",
       "H                 smooth / sharp scaling",
       "Up / Down         volume",
