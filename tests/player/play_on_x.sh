@@ -56,10 +56,14 @@ PY
 # Waits for a shown top-level window whose title is exactly $1; prints its id.
 window() {
   local id
-  for _ in $(seq 100); do
+  # Up to 20 s: a loaded machine can take seconds to start the player.
+  for _ in $(seq 400); do
     for id in $(xwininfo -root -children 2>/dev/null | grep -F " \"$1\": " | awk '{ print $1 }'); do
       xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && { echo "$id"; return; }
     done
+    if [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null; then
+      fail "no window titled '$1': the player has ended: $(cat player.err 2>/dev/null)"
+    fi
     sleep 0.05
   done
   fail "no window titled '$1'"
@@ -72,10 +76,11 @@ start() {
   pid=$!
   started=$(now)
 }
-# Waits for the player; sets code and took.
+# Waits for the player; sets code and took, and forgets its pid.
 finish() {
   code=0
   wait "$pid" || code=$?
+  pid=
   took=$(seconds "$started" "$(now)")
 }
 
