@@ -19,9 +19,10 @@ HINSTANCE Instance() {
   return GetModuleHandleA(nullptr);
 }
 
-DWORD Style(WindowFrame frame) {
+DWORD Style(WindowFrame frame, bool resizable) {
   DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
   if (frame == WindowFrame::kCaption) style |= WS_CAPTION;
+  if (frame == WindowFrame::kCaption && resizable) style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
   return style;
 }
 
@@ -92,6 +93,13 @@ LRESULT CALLBACK BridgeProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
     case WM_LBUTTONUP:
       Bridge(window, kWmLButtonUp, wParam, lParam);
       return 0;
+    case WM_LBUTTONDBLCLK:
+      Bridge(window, kWmLButtonDoubleClick, wParam, lParam);
+      return 0;
+    case WM_SIZE:
+      // A minimised window has no client area to fit anything to.
+      if (wParam != SIZE_MINIMIZED) Bridge(window, kWmSize, 0, lParam);
+      break;
     case WM_WINDOWPOSCHANGING:
       // A move by the user: the procedure may still change where the window goes.
       if (!window->moving()) {
@@ -150,6 +158,8 @@ std::set<std::string>& RegisteredClasses() {
 bool EnsureClass(const char* name) {
   if (RegisteredClasses().contains(name)) return true;
   WNDCLASSA windowClass{};
+  // Without it the system sends a second click as a plain button press, never a double click.
+  windowClass.style = CS_DBLCLKS;
   windowClass.lpfnWndProc = BridgeProcedure;
   windowClass.hInstance = Instance();
   windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
@@ -166,13 +176,13 @@ class Win32Windows final : public WindowSystem {
     if (!EnsureClass(className)) return nullptr;
     const auto owner = reinterpret_cast<HWND>(params.owner);
     if (params.owner != 0 && !IsWindow(owner)) return nullptr;
-    const DWORD style = Style(params.frame) | (params.visible ? WS_VISIBLE : 0);
+    const DWORD style = Style(params.frame, false) | (params.visible ? WS_VISIBLE : 0);
     HWND handle = CreateWindowExA(ExtendedStyle(params.frame, params.topmost), className,
                                   params.title != nullptr ? params.title : "", style, params.x,
                                   params.y, params.width, params.height, owner, nullptr,
                                   Instance(), nullptr);
     if (handle == nullptr) return nullptr;
-    auto made = std::make_unique<Win32Window>(handle);
+    auto made = std::make_unique<Win32Window>(handle, params.frame);
     SetWindowLongPtrA(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made.get()));
     return made;
   }
@@ -260,23 +270,91 @@ void Win32Window::Minimise(bool minimised) {
 }
 
 void Win32Window::Move(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (full_) {
+    windowed_ = RECT{x, y, x + width, y + height};
+    return;
+  }
   moving_ = true;
   SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   moving_ = false;
 }
 
 void Win32Window::SetFrame(WindowFrame frame) {
+  frame_ = frame;
+  if (full_) {
+    windowedStyle_ = Style(frame, resizable_);
+    windowedExtended_ = (windowedExtended_ & WS_EX_TOPMOST) | ExtendedStyle(frame, false);
+    return;
+  }
   const LONG_PTR extended = GetWindowLongPtrA(window_, GWL_EXSTYLE) & WS_EX_TOPMOST;
   const LONG_PTR shown = GetWindowLongPtrA(window_, GWL_STYLE) & WS_VISIBLE;
   moving_ = true;
-  SetWindowLongPtrA(window_, GWL_STYLE, static_cast<LONG_PTR>(Style(frame)) | shown);
+  SetWindowLongPtrA(window_, GWL_STYLE, static_cast<LONG_PTR>(Style(frame, resizable_)) | shown);
   SetWindowLongPtrA(window_, GWL_EXSTYLE, extended | ExtendedStyle(frame, false));
   SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   moving_ = false;
 }
 
+void Win32Window::Apply(LONG_PTR style, LONG_PTR extended, HWND insertAfter, const RECT& rect) {
+  const LONG_PTR shown = GetWindowLongPtrA(window_, GWL_STYLE) & WS_VISIBLE;
+  moving_ = true;
+  SetWindowLongPtrA(window_, GWL_STYLE, style | shown);
+  SetWindowLongPtrA(window_, GWL_EXSTYLE, extended);
+  SetWindowPos(window_, insertAfter, rect.left, rect.top, rect.right - rect.left,
+               rect.bottom - rect.top, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+  moving_ = false;
+}
+
+bool Win32Window::SetFullScreen(bool full) {
+  if (full == full_) return true;
+  if (full) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoA(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      return false;
+    }
+    GetWindowRect(window_, &windowed_);
+    windowedStyle_ = GetWindowLongPtrA(window_, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE);
+    windowedExtended_ = GetWindowLongPtrA(window_, GWL_EXSTYLE);
+    Apply(Style(WindowFrame::kNone, false), WS_EX_TOPMOST, HWND_TOPMOST, monitor.rcMonitor);
+    full_ = true;
+  } else {
+    full_ = false;
+    Apply(windowedStyle_, windowedExtended_,
+          (windowedExtended_ & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST, windowed_);
+  }
+  return true;
+}
+
+void Win32Window::SetResizable(bool resizable) {
+  if (resizable == resizable_) return;
+  resizable_ = resizable;
+  if (full_) {
+    windowedStyle_ = Style(frame_, resizable);
+    return;
+  }
+  // The frame grows or shrinks around the client area, which keeps its place and size: the
+  // picture stays where it was put.
+  const LONG_PTR style = Style(frame_, resizable);
+  if (style == (GetWindowLongPtrA(window_, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE))) {
+    return;
+  }
+  RECT rect{};
+  GetClientRect(window_, &rect);
+  MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  const LONG_PTR extended = GetWindowLongPtrA(window_, GWL_EXSTYLE);
+  AdjustWindowRectEx(&rect, static_cast<DWORD>(style), FALSE, static_cast<DWORD>(extended));
+  const HWND order = (extended & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST;
+  Apply(style, extended, order, rect);
+}
+
 void Win32Window::SetTopmost(bool topmost) {
+  if (full_) {
+    windowedExtended_ = topmost ? (windowedExtended_ | WS_EX_TOPMOST)
+                                : (windowedExtended_ & ~static_cast<LONG_PTR>(WS_EX_TOPMOST));
+    return;
+  }
   moving_ = true;
   SetWindowPos(window_, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -12,7 +12,7 @@ namespace vexa::platform::win32 {
 
 class Win32Window final : public Window {
  public:
-  explicit Win32Window(HWND window) : window_(window) {}
+  Win32Window(HWND window, WindowFrame frame) : window_(window), frame_(frame) {}
   ~Win32Window() override;
   Rect WindowRect() override;
   Rect ClientRect() override;
@@ -25,6 +25,9 @@ class Win32Window final : public Window {
   void SetFrame(WindowFrame frame) override;
   void SetTopmost(bool topmost) override;
   void SetTitle(const char* title) override;
+  bool SetFullScreen(bool full) override;
+  bool IsFullScreen() override { return full_; }
+  void SetResizable(bool resizable) override;
   void Invalidate(const Rect* area) override;
   bool TakeInvalidArea(Rect* area) override;
 
@@ -33,9 +36,19 @@ class Win32Window final : public Window {
   bool moving() const { return moving_; }
 
  private:
+  // Sets the styles and lays the window at rect, with insertAfter's place in the z-order;
+  // the system's reports of it are not passed on.
+  void Apply(LONG_PTR style, LONG_PTR extended, HWND insertAfter, const RECT& rect);
+
   HWND window_;
   Rect invalid_;
   bool moving_ = false;
+  WindowFrame frame_;
+  bool resizable_ = false;
+  bool full_ = false;
+  // While full screen: what the window goes back to (its visibility aside).
+  RECT windowed_{};
+  LONG_PTR windowedStyle_ = 0, windowedExtended_ = 0;
 };
 
 // The window of a system handle; null when it is none of ours.

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Full screen of the Windows player under Wine, with keys and clicks from xdotool:
+#   tests/wine/check_view.sh VEXAPLAY.EXE VEXA WORKDIR
+# F lays the window over the whole screen and fits the picture there with its shape kept, between
+# black bars (read back through the DIB section); F again puts the window back as it was; a double
+# click goes full screen too. Fails on the first check that does not hold.
+set -euo pipefail
+player=$(realpath "$1") tool=$(realpath "$2")
+source "$(dirname "$0")/lib.sh"
+wine_start "$3"
+
+# A wide still picture (2:1) on a 4:3 screen: the fit leaves bars above and below it.
+python3 - <<'PY'
+w, h = 320, 160
+with open("wide.y4m", "wb") as f:
+    f.write(b"YUV4MPEG2 W%d H%d F30:1 Ip A1:1 C420jpeg\n" % (w, h))
+    for n in range(60):
+        f.write(b"FRAME\n")
+        f.write(bytes(((x * 3 + y) % 220 + 16) for y in range(h) for x in range(w)))
+        f.write(bytes((x * 2 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
+        f.write(bytes((y * 3 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
+PY
+"$tool" encode wide.y4m -o wide.vxa -q >/dev/null
+"$tool" decode wide.vxa --pixels 3 --frames 1 --png 'expected%05d.png' -o /dev/null >/dev/null
+
+# Window $1's place and size as "X Y WIDTH HEIGHT".
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                           /^  Width/ { w = $NF } /^  Height/ { h = $NF } END { print x, y, w, h }'
+}
+# Waits until window $1 has geometry $2; fails with $3 after 5 s.
+await_geometry() {
+  for _ in $(seq 100); do
+    [ "$(geometry "$1")" = "$2" ] && return
+    sleep 0.05
+  done
+  fail "$3 (the window is at $(geometry "$1"))"
+}
+
+echo "== F covers the screen with the picture fitted between black bars; F again puts the window back"
+start "$player" wide.vxa /B2
+win=$(window "Vexa Video Player")
+sleep 0.5; key "$win" space
+windowed=$(geometry "$win")
+key "$win" f
+await_geometry "$win" "0 0 1024 768" "F did not lay the window over the screen"
+sleep 0.5
+xwd -id "$win" | convert xwd:- -alpha off -depth 8 rgb:full.rgb
+convert expected00001.png -depth 8 rgb:expected.rgb
+python3 - <<'PY' || fail "the full-screen picture is not the decoded frame fitted between bars"
+source, shown = open("expected.rgb", "rb").read(), open("full.rgb", "rb").read()
+# 320x160 fits 1024x768 as 1024x512, 128 rows of black above and below; nearest sampling.
+def nearest(d, to, size): return ((2 * d + 1) * size - 1) // (2 * to)
+def at(y, x): return shown[(y * 1024 + x) * 3:(y * 1024 + x) * 3 + 3]
+bars = sum(at(y, x) != b"\0\0\0" for y in list(range(128)) + list(range(640, 768))
+           for x in range(1024))
+picture = sum(at(y + 128, x) != source[(nearest(y, 512, 160) * 320 + nearest(x, 1024, 320)) * 3:][:3]
+              for y in range(512) for x in range(1024))
+print("   full screen: %d bar pixels not black, %d picture pixels differ" % (bars, picture))
+raise SystemExit(bars != 0 or picture != 0)
+PY
+key "$win" f
+await_geometry "$win" "$windowed" "F again did not put the window back to $windowed"
+echo "   back to $windowed"
+
+echo "== a double click goes full screen"
+xdotool mousemove --window "$win" 20 20 click --repeat 2 --delay 80 1
+await_geometry "$win" "0 0 1024 768" "the double click did not lay the window over the screen"
+key "$win" Escape
+finish
+[ "$code" -eq 0 ] || fail "exit code $code: $(cat player.err)"
+echo "== all view checks under Wine passed"
