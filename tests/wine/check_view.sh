@@ -2,8 +2,8 @@
 # Full screen of the Windows player under Wine, with keys and clicks from xdotool:
 #   tests/wine/check_view.sh VEXAPLAY.EXE VEXA WORKDIR
 # F lays the window over the whole screen and fits the picture there with its shape kept, between
-# black bars (read back through the DIB section); F again puts the window back as it was; a double
-# click goes full screen too. Fails on the first check that does not hold.
+# black bars (read back through the DIB section); F again puts the window back as it was; the
+# window sized from outside fits the picture the same way; a double click goes full screen too. Fails on the first check that does not hold.
 set -euo pipefail
 player=$(realpath "$1") tool=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
@@ -22,6 +22,31 @@ with open("wide.y4m", "wb") as f:
 PY
 "$tool" encode wide.y4m -o wide.vxa -q >/dev/null
 "$tool" decode wide.vxa --pixels 3 --frames 1 --png 'expected%05d.png' -o /dev/null >/dev/null
+
+convert expected00001.png -depth 8 rgb:expected.rgb
+# Whether window $1 ($2 x $3) shows the decoded frame nearest-sampled to $6 x $7 at $4,$5 and
+# black around it.
+fitted() {
+  xwd -id "$1" | convert xwd:- -alpha off -depth 8 rgb:shown.rgb
+  python3 - "${@:2}" <<'PY'
+import sys
+w, h, left, top, pw, ph = map(int, sys.argv[1:])
+source, shown = open("expected.rgb", "rb").read(), open("shown.rgb", "rb").read()
+def nearest(d, to, size): return ((2 * d + 1) * size - 1) // (2 * to)
+bars = picture = 0
+for y in range(h):
+    for x in range(w):
+        i = (y * w + x) * 3
+        at = shown[i:i + 3]
+        if left <= x < left + pw and top <= y < top + ph:
+            j = (nearest(y - top, ph, 160) * 320 + nearest(x - left, pw, 320)) * 3
+            picture += at != source[j:j + 3]
+        else:
+            bars += at != b"\0\0\0"
+print("   %dx%d: %d bar pixels not black, %d picture pixels differ" % (w, h, bars, picture))
+raise SystemExit(bars != 0 or picture != 0)
+PY
+}
 
 # Window $1's place and size as "X Y WIDTH HEIGHT".
 geometry() {
@@ -45,23 +70,18 @@ windowed=$(geometry "$win")
 key "$win" f
 await_geometry "$win" "0 0 1024 768" "F did not lay the window over the screen"
 sleep 0.5
-xwd -id "$win" | convert xwd:- -alpha off -depth 8 rgb:full.rgb
-convert expected00001.png -depth 8 rgb:expected.rgb
-python3 - <<'PY' || fail "the full-screen picture is not the decoded frame fitted between bars"
-source, shown = open("expected.rgb", "rb").read(), open("full.rgb", "rb").read()
-# 320x160 fits 1024x768 as 1024x512, 128 rows of black above and below; nearest sampling.
-def nearest(d, to, size): return ((2 * d + 1) * size - 1) // (2 * to)
-def at(y, x): return shown[(y * 1024 + x) * 3:(y * 1024 + x) * 3 + 3]
-bars = sum(at(y, x) != b"\0\0\0" for y in list(range(128)) + list(range(640, 768))
-           for x in range(1024))
-picture = sum(at(y + 128, x) != source[(nearest(y, 512, 160) * 320 + nearest(x, 1024, 320)) * 3:][:3]
-              for y in range(512) for x in range(1024))
-print("   full screen: %d bar pixels not black, %d picture pixels differ" % (bars, picture))
-raise SystemExit(bars != 0 or picture != 0)
-PY
+fitted "$win" 1024 768 0 128 1024 512 ||
+  fail "the full-screen picture is not the decoded frame fitted between bars"
 key "$win" f
 await_geometry "$win" "$windowed" "F again did not put the window back to $windowed"
 echo "   back to $windowed"
+
+echo "== the window sized by its frame fits the picture between bars"
+read -r x y _ <<<"$windowed"
+xdotool windowsize "$win" 640 240
+await_geometry "$win" "$x $y 640 240" "the window did not take the size 640x240"
+sleep 0.5
+fitted "$win" 640 240 80 0 480 240 || fail "the sized window's picture is not fitted between bars"
 
 echo "== a double click goes full screen"
 xdotool mousemove --window "$win" 20 20 click --repeat 2 --delay 80 1
