@@ -10,6 +10,7 @@
 set -euo pipefail
 player=$1 tool=$2 work=$3 help=$4 dropper=$5
 rm -rf "$work" && mkdir -p "$work"
+clips=$(realpath "$(dirname "$0")/../support/test_clips.py")  # clips of our own
 cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -25,30 +26,10 @@ printf '[Tarn Video Tools]\nLastVersionCheckDate=9999-12-31\n' >config/vexa/win.
 echo "X server $DISPLAY"
 
 # Clips of our own: a still picture of 2 s, and a moving one with a tone.
-python3 - <<'PY'
-import math, struct
-def y4m(path, w, h, frames, moving):
-    with open(path, "wb") as f:
-        f.write(b"YUV4MPEG2 W%d H%d F30:1 Ip A1:1 C420jpeg\n" % (w, h))
-        for n in range(frames):
-            f.write(b"FRAME\n")
-            d = n * 4 if moving else 0
-            f.write(bytes(((x * 3 + y + d) % 220 + 16) for y in range(h) for x in range(w)))
-            f.write(bytes(((x + d) * 2 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
-            f.write(bytes((y * 3 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
-def wav(path, seconds, rate=22050):
-    n = int(seconds * rate)
-    data = b"".join(struct.pack("<hh", int(8000 * math.sin(i * 0.05)), int(6000 * math.sin(i * 0.031)))
-                    for i in range(n))
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
-                struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16) + b"data" +
-                struct.pack("<I", len(data)) + data)
-y4m("still.y4m", 320, 240, 60, False)
-y4m("wide.y4m", 160, 90, 10, False)
-y4m("moving.y4m", 320, 240, 60, True)
-wav("tone.wav", 2.0, 48000)  # the device's own rate: the sound reaches it sample for sample
-PY
+python3 "$clips" y4m still.y4m 320 240 60 still
+python3 "$clips" y4m wide.y4m 160 90 10 still
+python3 "$clips" y4m moving.y4m 320 240 60 moving
+python3 "$clips" wav tone.wav 2.0 48000  # the device's own rate: the sound reaches it sample for sample
 "$tool" encode still.y4m -o still.vxa -q >/dev/null
 "$tool" encode moving.y4m --wav tone.wav -o moving.vxa -q >/dev/null
 "$tool" encode wide.y4m -o wide.vxa -q >/dev/null

@@ -8,6 +8,7 @@
 # through the RGB ones, and near it through the YUV off-screen ones, which Wine converts.
 set -euo pipefail
 player=$(realpath "$1") tool=$(realpath "$2")
+clips=$(realpath "$(dirname "$0")/../support/test_clips.py")  # clips of our own
 source "$(dirname "$0")/lib.sh"
 wine_start "$3"
 
@@ -32,30 +33,9 @@ done
 
 # A still clip for the pictures, and a moving one with sound at the sink's own rate, so that
 # nothing on the way resamples it.
-python3 - "$rate" <<'PY'
-import math, struct, sys
-rate = int(sys.argv[1])
-def y4m(path, w, h, frames, moving):
-    with open(path, "wb") as f:
-        f.write(b"YUV4MPEG2 W%d H%d F30:1 Ip A1:1 C420jpeg\n" % (w, h))
-        for n in range(frames):
-            d = n * 4 if moving else 0
-            if moving or n == 0:
-                frame = (b"FRAME\n" +
-                         bytes(((x * 3 + y + d) % 220 + 16) for y in range(h) for x in range(w)) +
-                         bytes(((x + d) * 2 % 200 + 28) for y in range(h // 2) for x in range(w // 2)) +
-                         bytes((y * 3 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
-            f.write(frame)
-n = 2 * rate
-data = b"".join(struct.pack("<hh", int(8000 * math.sin(i * 0.05)), int(6000 * math.sin(i * 0.031)))
-                for i in range(n))
-with open("tone.wav", "wb") as f:
-    f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
-            struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16) + b"data" +
-            struct.pack("<I", len(data)) + data)
-y4m("still.y4m", 320, 240, 45, False)
-y4m("moving.y4m", 160, 120, 60, True)
-PY
+python3 "$clips" wav tone.wav 2.0 "$rate"
+python3 "$clips" y4m still.y4m 320 240 45 still
+python3 "$clips" y4m moving.y4m 160 120 60 moving
 "$tool" encode still.y4m -o still.vxa -q >/dev/null
 "$tool" encode moving.y4m --wav tone.wav -o moving.vxa -q >/dev/null
 "$tool" decode moving.vxa --wav decoded.wav -q

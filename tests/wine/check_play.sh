@@ -10,23 +10,13 @@ set -euo pipefail
 player=$(realpath "$1") tool=$(realpath "$2")
 # Drops files on a window through the X drag-and-drop protocol (built with the Linux tests).
 drop=$(realpath "${VEXA_XDND_DROP:-$(dirname "$tool")/../tests/xdnd_drop}")
+clips=$(realpath "$(dirname "$0")/../support/test_clips.py")  # clips of our own
 source "$(dirname "$0")/lib.sh"
 wine_start "$3"
 
 # A still picture of 2 s, and a moving one, of our own.
-python3 - <<'PY'
-def y4m(path, w, h, frames, moving):
-    with open(path, "wb") as f:
-        f.write(b"YUV4MPEG2 W%d H%d F30:1 Ip A1:1 C420jpeg\n" % (w, h))
-        for n in range(frames):
-            f.write(b"FRAME\n")
-            d = n * 4 if moving else 0
-            f.write(bytes(((x * 3 + y + d) % 220 + 16) for y in range(h) for x in range(w)))
-            f.write(bytes(((x + d) * 2 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
-            f.write(bytes((y * 3 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
-y4m("still.y4m", 320, 240, 60, False)
-y4m("moving.y4m", 320, 240, 60, True)
-PY
+python3 "$clips" y4m still.y4m 320 240 60 still
+python3 "$clips" y4m moving.y4m 320 240 60 moving
 "$tool" encode still.y4m -o still.vxa -q >/dev/null
 "$tool" encode moving.y4m -o moving.vxa -q >/dev/null
 

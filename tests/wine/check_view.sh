@@ -6,20 +6,12 @@
 # window sized from outside fits the picture the same way; a double click goes full screen too. Fails on the first check that does not hold.
 set -euo pipefail
 player=$(realpath "$1") tool=$(realpath "$2")
+clips=$(realpath "$(dirname "$0")/../support/test_clips.py")  # clips of our own
 source "$(dirname "$0")/lib.sh"
 wine_start "$3"
 
 # A wide still picture (2:1) on a 4:3 screen: the fit leaves bars above and below it.
-python3 - <<'PY'
-w, h = 320, 160
-with open("wide.y4m", "wb") as f:
-    f.write(b"YUV4MPEG2 W%d H%d F30:1 Ip A1:1 C420jpeg\n" % (w, h))
-    for n in range(60):
-        f.write(b"FRAME\n")
-        f.write(bytes(((x * 3 + y) % 220 + 16) for y in range(h) for x in range(w)))
-        f.write(bytes((x * 2 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
-        f.write(bytes((y * 3 % 200 + 28) for y in range(h // 2) for x in range(w // 2)))
-PY
+python3 "$clips" y4m wide.y4m 320 160 60 still
 "$tool" encode wide.y4m -o wide.vxa -q >/dev/null
 "$tool" decode wide.vxa --pixels 3 --frames 1 --png 'expected%05d.png' -o /dev/null >/dev/null
 
