@@ -204,6 +204,15 @@ key "$(cat summary.id)" Return
 finish
 [ "$code" -eq 0 ] || fail "exit code $code"
 
+echo "== a request to end (SIGTERM) ends a video that loops without end, with exit 0"
+start still.vxa /L0
+window "Vexa Video Player" >/dev/null
+kill -TERM "$pid"
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; fail "the player is still running 5 s after SIGTERM"; }
+finish
+[ "$code" -eq 0 ] || fail "exit code $code after SIGTERM"
+
 echo "== a file that cannot be opened shows a Vexa Error box and exits 1"
 start missing.vxa
 window "Vexa Error" >error.id

@@ -45,7 +45,8 @@ intptr_t Position(const SDL_MouseButtonEvent& button) {
 // SDL's events as window messages: typed text as characters, the keys that stand for control
 // characters and the navigation and function keys as key presses, focus changes, the window's
 // close button as the system menu's close, moves, size changes, exposures as areas to repaint,
-// left-button releases and double clicks, and files dropped on a window.
+// left-button releases and double clicks, files dropped on a window, and a request to end (a
+// signal) as the quit message.
 class SdlMessages final : public MessageSource {
  public:
   bool NextEvent(Message* message) override {
@@ -109,6 +110,11 @@ class SdlMessages final : public MessageSource {
       }
       case SDL_WINDOWEVENT:
         return ConvertWindowEvent(event.window, message);
+      case SDL_QUIT:
+        // SDL turns SIGINT and SIGTERM into this: the program is asked to end, as at a
+        // session's end, and ends through its usual exit.
+        *message = {nullptr, kWmQuit, 0, 0};
+        return true;
       case SDL_DROPBEGIN:
       case SDL_DROPFILE:
       case SDL_DROPTEXT:
