@@ -49,8 +49,13 @@ window() {
   done
   fail "no window titled '$1'"
 }
-# Types key $2 into window $1.
-key() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool key --window "$1" "$2"; }
+# Types key $2 into window $1. A key that ends the player may take its window away before the
+# key is let go: xdotool then fails on a window that is gone, which is no fault.
+key() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key --window "$1" "$2" 2>/dev/null && return
+  ! xwininfo -id "$1" >/dev/null 2>&1 || fail "cannot type $2 into window $1"
+}
 # Runs the player in the background; sets pid and started.
 start() {
   SDL_DISKAUDIOFILE="$work/sound.raw" "$player" "$@" >player.out 2>player.err &
