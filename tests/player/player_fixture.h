@@ -15,6 +15,7 @@
 #include "platform/sim/sim_window.h"
 #include "platform/window_class.h"
 #include "player/player.h"
+#include "sound/driver_choice.h"
 #include "support/engine_movies.h"
 #include "support/temp_folder.h"
 #include "support/video_streams.h"
@@ -45,6 +46,8 @@ class PlayerTest : public ::testing::Test {
     platform::sim::Windows().Reset();
     platform::sim::Messages().Reset();
     platform::ClearMessageQueue();
+    // A process keeps the sound driver its first track opened with; each test is a new start.
+    ProcessSoundDriver() = SoundDriverChoice();
     probes.clear();
     start_ = platform::sim::Clock().TimeGetTime();
   }
