@@ -4,6 +4,7 @@
 
 #include "base/memory.h"
 #include "display/display_state.h"
+#include "engine/copy_frame.h"
 
 namespace vexa {
 
@@ -130,6 +131,14 @@ int SetPresentSize(DisplayBuffer* buffer, uint32_t width, uint32_t height) {
   buffer->windowWidth = buffer->presentWidth + static_cast<uint32_t>(buffer->nonClientWidth);
   buffer->windowHeight = buffer->presentHeight + static_cast<uint32_t>(buffer->nonClientHeight);
   return result;
+}
+
+bool CopyFrameToDisplayBuffer(Movie* movie, DisplayBuffer* buffer, uint32_t extra) {
+  if (!LockDisplayBuffer(buffer)) return false;
+  CopyFrameToBuffer(movie, buffer->destination, buffer->pitch, buffer->frameHeight, 0, 0,
+                    buffer->flags | extra);
+  UnlockDisplayBuffer(buffer);
+  return true;
 }
 
 void PresentDisplayBuffer(DisplayBuffer* buffer, const ChangedRect* rects, int count) {

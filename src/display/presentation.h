@@ -6,6 +6,7 @@
 
 #include "display/display_buffer.h"
 #include "engine/changed_rects.h"
+#include "engine/movie.h"
 
 namespace vexa {
 
@@ -31,6 +32,9 @@ uint32_t StretchRequirement(uint32_t present, uint32_t frame, int shift);
 
 // 1 when both directions were accepted (0 for the screen's size), 0 otherwise.
 int SetPresentSize(DisplayBuffer* buffer, uint32_t width, uint32_t height);
+// Copies the movie's picture into the buffer, locked for the copy, with the buffer's own flags
+// and extra; false when the buffer cannot be locked.
+bool CopyFrameToDisplayBuffer(Movie* movie, DisplayBuffer* buffer, uint32_t extra);
 // Presents the rectangles (in frame pixels), or the whole frame once for a null list.
 void PresentDisplayBuffer(DisplayBuffer* buffer, const ChangedRect* rects, int count);
 

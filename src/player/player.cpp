@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "convert/copy_flags.h"
 #include "display/display_buffer.h"
 #include "display/display_mode.h"
 #include "display/presentation.h"
 #include "display/window_placement.h"
 #include "engine/changed_rects.h"
 #include "engine/closing_clip.h"
-#include "engine/copy_frame.h"
 #include "engine/frame_cycle.h"
 #include "engine/movie_open.h"
 #include "engine/open_settings.h"
@@ -45,7 +45,6 @@ namespace {
 using platform::Window;
 
 constexpr int32_t kCentred = -3000;
-constexpr uint32_t kFullCopy = 0x80000000;
 constexpr uint32_t kStretchClasses = 0xFF000000;
 constexpr platform::ColourRef kYellow = 0x00FFFF, kBlack = 0;
 
@@ -443,12 +442,7 @@ void Player::IdleStep() {
 void Player::PlayFrame() {
   paintSuppressed_ = false;
   DecodeFrame(movie_);
-  if (LockDisplayBuffer(buffer_)) {
-    CopyFrameToBuffer(movie_, buffer_->destination, buffer_->pitch, buffer_->frameHeight, 0, 0,
-                      buffer_->flags | fullCopyRequest_);
-    fullCopyRequest_ = 0;
-    UnlockDisplayBuffer(buffer_);
-  }
+  if (CopyFrameToDisplayBuffer(movie_, buffer_, fullCopyRequest_)) fullCopyRequest_ = 0;
   const int count = ComputeChangedRects(movie_, buffer_->flags);
   PresentDisplayBuffer(buffer_, movie_->changedRects, count);
   if (movie_->currentFrame == movie_->frameCount) {
@@ -574,8 +568,15 @@ intptr_t Player::Procedure(Window* window, uint32_t message, uintptr_t wParam, i
     case platform::kWmPaint:
       platform::BeginPaint(window);
       if (!paintSuppressed_) PaintBlack();
-      fullCopyRequest_ = kFullCopy;
-      if (buffer_ != nullptr) PresentDisplayBuffer(buffer_, nullptr, 1);
+      fullCopyRequest_ = kCopyWholeFrame;
+      if (buffer_ != nullptr) {
+        // Where the buffer is the screen the black covered the picture, and a paused movie
+        // decodes no frame that would bring it back.
+        if (!paintSuppressed_ && movie_ != nullptr && movie_->paused != 0) {
+          CopyFrameToDisplayBuffer(movie_, buffer_, kCopyWholeFrame | kCopyNeverSkip);
+        }
+        PresentDisplayBuffer(buffer_, nullptr, 1);
+      }
       overlay_.Update(movie_, buffer_, true);
       platform::EndPaint(window);
       return 0;

@@ -6,7 +6,6 @@
 #include "convert/copy_flags.h"
 #include "display/presentation.h"
 #include "display/window_placement.h"
-#include "engine/copy_frame.h"
 #include "platform/profile.h"
 #include "platform/window_class.h"
 #include "platform/window_messages.h"
@@ -242,11 +241,8 @@ bool ViewControl::Reopen(uint32_t width, uint32_t height, uint32_t requirement) 
   SetSmoothScaling(fresh, smooth_);
   // The picture shown now goes into the new buffer at once: a paused movie makes no copy,
   // and a still one presents nothing until it changes.
-  Movie* movie = slot_.movie;
-  if (movie != nullptr && LockDisplayBuffer(fresh)) {
-    CopyFrameToBuffer(movie, fresh->destination, fresh->pitch, fresh->frameHeight, 0, 0,
-                      fresh->flags | kCopyWholeFrame | kCopyNeverSkip);
-    UnlockDisplayBuffer(fresh);
+  if (slot_.movie != nullptr) {
+    CopyFrameToDisplayBuffer(slot_.movie, fresh, kCopyWholeFrame | kCopyNeverSkip);
   }
   return true;
 }

@@ -192,6 +192,19 @@ TEST_F(ViewTest, TheDirectDrawPrimaryIsReplacedByAStyleThatStretches) {
   EXPECT_EQ(full.picture, (Rect{0, 0, 1024, 768}));
 }
 
+TEST_F(ViewTest, APausedPictureOnThePrimarySurfaceComesBackAfterARepaint) {
+  auto& machine = platform::sim::Display().direct_draw().machine();
+  machine.library_present = true;
+  Seen seen;
+  Key(250, ' ');
+  Probe(300, [] { PlayerWindow()->Invalidate(nullptr); });
+  Probe(400, [&] { seen = Look(); });
+  Key(500, ' ');
+  EXPECT_EQ(Play({File({.width = 64, .height = 48})}), 0);
+  machine.library_present = false;
+  EXPECT_EQ(seen.picture, (Rect{0, 0, 64, 48}));
+}
+
 TEST_F(ViewTest, StretchingSamplesTheNearestPixelUnlessSmoothIsChosen) {
   const struct {
     const char* setting;  // in the profile at start
