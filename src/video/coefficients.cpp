@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "base/cpu_flags.h"
@@ -76,29 +77,45 @@ void ReadCoefficientsByList(BitReader& reader, int16_t* block) {
 
 namespace {
 
-// Up to 63 buffered bits over a BitReader's words, loaded whole and in order as BitReader loads
-// them; words past the end read as zeros. Finish gives back the words not reached, so the
-// BitReader ends as if it had read the same bits itself.
+// The most bytes a block's walk reaches, coefficients or residue. A coefficient block has at
+// most 15 passes; a pass reads one bit for each of the 63 positions at the front at most and for
+// each examination of the rest's 15 entries at most (an entry is examined three times a pass at
+// most), so 1620 bits. Besides, every position takes one bit in its quad and a value of 15 bits
+// at most: 2629 bits with the pass count, 329 bytes, and a refill loads 16 bytes beyond the
+// bits used at most. A residue needs fewer (1515 bits).
+constexpr size_t kWalkReach = 384;
+
+inline uint64_t LoadLE64(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// Up to 63 buffered bits over a BitReader's words, which are one little-endian stream of bytes,
+// refilled without branches a byte at a time. The reader has kWalkReach bytes of whole words
+// ahead, so nothing is checked here. Finish leaves the BitReader as if it had read the same
+// bits itself, a word at a time.
 class WideBits {
  public:
   explicit WideBits(const BitReader& reader)
-      : next_(reader.next),
-        end_(reader.end),
+      : start_(reader.next),
+        next_(reader.next),
         bits_(reader.buffer & ((1u << reader.count) - 1)),
         count_(reader.count) {}
 
-  // At least 32 bits buffered.
+  // At least 56 bits buffered.
   void Fill() {
-    if (count_ >= 32) return;
-    uint64_t word = 0;
-    if (end_ - next_ >= 4) {
-      word = LoadWordLE(next_);
-      next_ += 4;
-    } else {
-      ++zeroWords_;
-    }
-    bits_ |= word << count_;
-    count_ += 32;
+    bits_ |= LoadLE64(next_) << count_;
+    next_ += (63 - count_) >> 3;
+    count_ |= 56;
+  }
+  // At least 16 bits buffered, refilled when fewer; after a Fill that is seldom needed, which
+  // keeps the branch predictable.
+  void Keep16() {
+    if (count_ < 16) Fill();
   }
   uint64_t bits() const { return bits_; }
   uint32_t count() const { return count_; }
@@ -109,7 +126,7 @@ class WideBits {
   // Consumes the zeros before the next one, but at most most of them and no more than are
   // buffered after a Fill; returns how many.
   uint32_t SkipZeros(uint32_t most) {
-    Fill();
+    if (count_ < 32) Fill();
     const uint32_t zeros =
         std::min({static_cast<uint32_t>(std::countr_zero(bits_)), count_, most});
     Skip(zeros);
@@ -117,26 +134,42 @@ class WideBits {
   }
 
   void Finish(BitReader& reader) {
-    for (; count_ >= 32; count_ -= 32) {
-      if (zeroWords_ > 0) {
-        --zeroWords_;
-      } else {
-        next_ -= 4;
-      }
-    }
-    reader.next = next_;
-    reader.buffer = static_cast<uint32_t>(bits_) & ((1u << count_) - 1);
-    reader.count = count_;
-    if (zeroWords_ > 0) reader.overrun = true;
+    // The bits used from start_ on (below zero while the reader's buffer lasts), and the words
+    // the BitReader would have loaded for them.
+    const int32_t used = static_cast<int32_t>(next_ - start_) * 8 - static_cast<int32_t>(count_);
+    const uint32_t words = static_cast<uint32_t>(used + 31) >> 5;
+    const uint32_t left = 32 * words - static_cast<uint32_t>(used);
+    reader.next = start_ + 4 * words;
+    reader.buffer =
+        words == 0 ? static_cast<uint32_t>(bits_) & ((1u << left) - 1)
+                   : static_cast<uint32_t>(uint64_t{LoadWordLE(reader.next - 4)} >> (32 - left));
+    reader.count = left;
   }
 
  private:
-  const uint8_t* next_;
-  const uint8_t* end_;
-  uint64_t bits_;           // the next bit in bit 0; none above count_
-  uint32_t count_;          // 0..63
-  uint32_t zeroWords_ = 0;  // loaded past the end
+  const uint8_t* start_;
+  const uint8_t* next_;  // the bits of the bytes before next_ are buffered or used
+  uint64_t bits_;        // the next bit in bit 0; above count_, none or the bits that follow
+  uint32_t count_;       // 0..63
 };
+
+// A walk near the end of the words: it runs (walk(copy)) on a copy of the whole words left,
+// followed by zeros, and the reader then ends as BitReader would, which reads zeros past the end.
+template <class Walk>
+void WalkCopy(BitReader& reader, Walk walk) {
+  alignas(16) uint8_t copy[kWalkReach] = {};
+  const size_t words = static_cast<size_t>(reader.end - reader.next) & ~size_t{3};
+  if (words > 0) std::memcpy(copy, reader.next, words);  // next may be null if none
+  BitReader local = reader;
+  local.next = copy;
+  local.end = copy + kWalkReach;
+  walk(local);
+  const size_t loaded = static_cast<size_t>(local.next - copy);
+  reader.next += std::min(loaded, words);
+  reader.buffer = local.buffer;
+  reader.count = local.count;
+  if (loaded > words) reader.overrun = true;
+}
 
 // Drops entry i of a list of entries: the ones after it move down. The list has room for 16
 // entries after i.
@@ -151,9 +184,16 @@ inline void DropEntry(uint8_t* entries, uint32_t i) {
 // The same walk as the significance list's, arranged for speed. The list is kept in two parts:
 // the singles put at the front, which are read without branches, and the rest, whose runs of
 // entries that stay are passed over at once. Deferred positions are read without branches too.
+// Singles and quads keep their place in the block (natural order); a quad's four positions are
+// always a 2 x 2 square, the one at its first position and those right of and below it.
 namespace {
 
-VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block) {
+VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block,
+                                             CoefficientReader self) {
+  if (reader.end - reader.next < static_cast<std::ptrdiff_t>(kWalkReach)) {
+    WalkCopy(reader, [&](BitReader& local) { self(local, block); });
+    return;
+  }
   enum : uint8_t { kGroup = 0, kSplit = 1, kQuad = 2, kSingle = 3 };
   constexpr uint8_t kGone = 0;  // a group at 0, which never occurs
   // The whole block, then the DC value again: a whole block is cleared with a few wide stores.
@@ -161,14 +201,15 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block) 
   std::memset(block, 0, 64 * sizeof(int16_t));
   block[0] = dc;
 
-  // The front: positions, the next to be examined at frontHead. Every position goes there at
-  // most once.
+  // The front: places in the block, the next to be examined at frontHead. Every position goes
+  // there at most once.
   uint8_t front[64];
   uint32_t frontHead = 64, frontTail = 64;
-  // The rest: entries (position << 2 | state); each group appends three quads once, so 15 at
-  // most, with room for moving 16 at a time.
+  // The rest: entries (position << 2 | state), where groups and splits give their coded position
+  // and quads and singles their place in the block. Each group appends three quads once, so 15
+  // at most, with room for moving 16 at a time.
   uint8_t rest[32] = {4 << 2 | kGroup,  24 << 2 | kGroup, 44 << 2 | kGroup,
-                      1 << 2 | kSingle, 2 << 2 | kSingle, 3 << 2 | kSingle};
+                      1 << 2 | kSingle, 8 << 2 | kSingle, 9 << 2 | kSingle};
   uint32_t restTail = 6;
 
   WideBits bits(reader);
@@ -183,22 +224,28 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block) 
     return (v & low) != 0 ? 0u - magnitude : magnitude;
   };
   auto test = [&bits] {
-    bits.Fill();
+    bits.Keep16();
     const bool set = bits.bits() & 1;
     bits.Skip(1);
     return set;
   };
-  auto quad = [&](uint32_t p) {
+  // The quad whose square has its first position at place n of the block.
+  auto quad = [&](uint32_t n) {
+    static constexpr uint8_t kSquare[4] = {0, 1, 8, 9};
     for (uint32_t k = 0; k < 4; ++k) {
-      bits.Fill();
+      if (k == 0) {
+        bits.Fill();
+      } else {
+        bits.Keep16();
+      }
       const uint32_t v = static_cast<uint32_t>(bits.bits());
       const uint32_t defer = v & 1;
       // A deferred position waits at the front for the next pass; the slot below the head is
       // free either way.
-      front[frontHead - 1] = static_cast<uint8_t>(p + k);
+      front[frontHead - 1] = static_cast<uint8_t>(n + kSquare[k]);
       frontHead -= defer;
       const uint32_t valued = defer - 1;  // all ones when the value follows
-      block[kCodedOrder[p + k]] = static_cast<int16_t>(value(v >> 1) & valued);
+      block[n + kSquare[k]] = static_cast<int16_t>(value(v >> 1) & valued);
       bits.Skip(1 + ((pass + 1) & valued));
     }
   };
@@ -207,20 +254,21 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block) 
     uint32_t p = entry >> 2u;
     switch (entry & 3u) {
       case kGroup:
-        quad(p);
+        quad(kCodedOrder[p]);
         p += 4;
         if (!test()) return static_cast<uint8_t>(p << 2 | kSplit);
         [[fallthrough]];
       case kSplit:
         for (uint32_t k = 4; k < 16; k += 4)
-          rest[restTail++] = static_cast<uint8_t>((p + k) << 2 | kQuad);
-        if (!test()) return static_cast<uint8_t>(p << 2 | kQuad);
+          rest[restTail++] = static_cast<uint8_t>(kCodedOrder[p + k] << 2 | kQuad);
+        if (!test()) return static_cast<uint8_t>(kCodedOrder[p] << 2 | kQuad);
+        p = kCodedOrder[p];
         [[fallthrough]];
       case kQuad:
         quad(p);
         return kGone;
       default:
-        block[kCodedOrder[p]] = static_cast<int16_t>(value(static_cast<uint32_t>(bits.bits())));
+        block[p] = static_cast<int16_t>(value(static_cast<uint32_t>(bits.bits())));
         bits.Skip(pass + 1);
         return kGone;
     }
@@ -232,12 +280,12 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block) 
     // The front, as it was when the pass began: positions put there during the pass wait.
     uint32_t kept = frontHead;
     for (uint32_t i = frontHead; i < frontTail; ++i) {
-      bits.Fill();
+      bits.Keep16();
       const uint32_t v = static_cast<uint32_t>(bits.bits());
       const uint32_t significant = v & 1;
-      const uint32_t p = front[i];
-      block[kCodedOrder[p]] = static_cast<int16_t>(value(v >> 1) & (0u - significant));
-      front[kept] = static_cast<uint8_t>(p);
+      const uint32_t n = front[i];
+      block[n] = static_cast<int16_t>(value(v >> 1) & (0u - significant));
+      front[kept] = static_cast<uint8_t>(n);
       kept += significant ^ 1;
       bits.Skip(1 + ((pass + 1) & (0u - significant)));
     }
@@ -264,12 +312,12 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block) 
 }  // namespace
 
 void ReadCoefficientsPlain(BitReader& reader, int16_t* block) {
-  ReadCoefficientsBody(reader, block);
+  ReadCoefficientsBody(reader, block, &ReadCoefficientsPlain);
 }
 
 #if VEXA_BMI2_FORMS
 VEXA_BMI2 void ReadCoefficientsBmi2(BitReader& reader, int16_t* block) {
-  ReadCoefficientsBody(reader, block);
+  ReadCoefficientsBody(reader, block, &ReadCoefficientsBmi2);
 }
 #endif
 
@@ -308,7 +356,12 @@ namespace {
 // The residue's walk arranged as the coefficients' is: the singles at the front, the rest with
 // its runs of entries that stay passed over at once, and the refinement bits of zero too. Every
 // value and every refinement bit of one is an event; the walk ends at the last.
-VEXA_BIT_LOOP_BODY void ReadResidueBody(BitReader& reader, int8_t* residue, uint32_t limit) {
+VEXA_BIT_LOOP_BODY void ReadResidueBody(BitReader& reader, int8_t* residue, uint32_t limit,
+                                        ResidueReader self) {
+  if (reader.end - reader.next < static_cast<std::ptrdiff_t>(kWalkReach)) {
+    WalkCopy(reader, [&](BitReader& local) { self(local, residue, limit); });
+    return;
+  }
   enum : uint8_t { kGroup = 0, kSplit = 1, kQuad = 2, kSingle = 3 };
   std::memset(residue, 0, 64);
   uint8_t front[64];
@@ -422,12 +475,12 @@ done:
 }  // namespace
 
 void ReadResiduePlain(BitReader& reader, int8_t* residue, uint32_t limit) {
-  ReadResidueBody(reader, residue, limit);
+  ReadResidueBody(reader, residue, limit, &ReadResiduePlain);
 }
 
 #if VEXA_BMI2_FORMS
 VEXA_BMI2 void ReadResidueBmi2(BitReader& reader, int8_t* residue, uint32_t limit) {
-  ReadResidueBody(reader, residue, limit);
+  ReadResidueBody(reader, residue, limit, &ReadResidueBmi2);
 }
 #endif
 

@@ -75,8 +75,8 @@ TEST(VectorForms, InverseTransform) {
 }
 
 // Random bits, from any reader state and up to and past the end (which need not be a whole
-// number of words): every form, the plain one too, reads the values that the walk through the
-// significance list reads, and leaves the reader alike.
+// number of words), or far from it: every form, the plain one too, reads the values that the
+// walk through the significance list reads, and leaves the reader alike.
 void ExpectSameReader(const BitReader& reader, const BitReader& expected, const std::string& what) {
   ASSERT_EQ(reader.next, expected.next) << what;
   ASSERT_EQ(reader.count, expected.count) << what;
@@ -105,7 +105,7 @@ TEST(VectorForms, ReadCoefficients) {
   const auto forms = FormsOf(&ChooseCoefficientReader);
   std::mt19937 random(12);
   for (int trial = 0; trial < 20000; ++trial) {
-    const RandomBits in(random, 40);
+    const RandomBits in(random, trial % 4 == 0 ? 640 : 40);
     const BitReader& start = in.start;
     BitReader expectedReader = start;
     Guarded<int16_t> expected(64);
@@ -140,7 +140,7 @@ TEST(VectorForms, ReadResidue) {
   const auto forms = FormsOf(&ChooseResidueReader);
   std::mt19937 random(13);
   for (int trial = 0; trial < 20000; ++trial) {
-    const RandomBits in(random, 48);
+    const RandomBits in(random, trial % 4 == 1 ? 640 : 48);
     const uint32_t limit = trial % 4 == 0 ? 127 : random() % 128;
     BitReader expectedReader = in.start;
     Guarded<int8_t> expected(64);
