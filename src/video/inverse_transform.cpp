@@ -180,6 +180,18 @@ void InverseTransformSamplesPlain(const int16_t* block, const QuantTable& table,
   }
 }
 
+void InverseTransformDoubledPlain(const int16_t* block, const QuantTable& table, uint8_t* to,
+                                  uint32_t stride) {
+  int32_t results[64];
+  Transform(block, table, results);
+  for (int j = 0; j < 8; ++j) {
+    uint8_t row[16];
+    for (int i = 0; i < 16; ++i) row[i] = static_cast<uint8_t>(results[8 * j + i / 2]);
+    std::memcpy(to + size_t{stride} * 2 * j, row, 16);
+    std::memcpy(to + size_t{stride} * (2 * j + 1), row, 16);
+  }
+}
+
 #if VEXA_X86
 namespace {
 
@@ -223,35 +235,6 @@ VEXA_AVX2 void Transform8(__m256i* d) {
   Combine(d, b0, b1, b2, b3, t4, t5, t6, t7);
 }
 
-// Transform8 when inputs 4 to 7 are zero: only d[0..3] are read. Dropping the zero terms
-// leaves every sum and product as it was.
-VEXA_AVX2 void Transform4(__m256i* d) {
-  const __m256i d0 = d[0], d1 = d[1], d2 = d[2], d3 = d[3];
-  const __m256i a3 = Sub(MulShift(d2, 2896), d2);
-  const __m256i b0 = Add(d0, d2), b3 = Sub(d0, d2), b1 = Add(d0, a3), b2 = Sub(d0, a3);
-  const __m256i z10 = Sub(_mm256_setzero_si256(), d3), z11MinusZ13 = Sub(d1, d3);
-  const __m256i t7 = Add(d1, d3);
-  const __m256i z5 = MulShift(z11MinusZ13, 3784);
-  const __m256i t6 = Add(Sub(MulShift(z10, -5352), t7), z5);
-  const __m256i t5 = Sub(MulShift(z11MinusZ13, 2896), t6);
-  const __m256i t4 = Add(Sub(MulShift(d1, 2217), z5), t5);
-  Combine(d, b0, b1, b2, b3, t4, t5, t6, t7);
-}
-
-// Transpose8 of eight rows whose lanes 4 to 7 are zero: the first four columns, as r[0..3].
-VEXA_AVX2 void TransposeCorner(__m256i* r) {
-  __m256i a[4], t[4];
-  for (int k = 0; k < 4; ++k) a[k] = _mm256_permute2x128_si256(r[k], r[k + 4], 0x20);
-  t[0] = _mm256_unpacklo_epi32(a[0], a[1]);
-  t[1] = _mm256_unpackhi_epi32(a[0], a[1]);
-  t[2] = _mm256_unpacklo_epi32(a[2], a[3]);
-  t[3] = _mm256_unpackhi_epi32(a[2], a[3]);
-  r[0] = _mm256_unpacklo_epi64(t[0], t[2]);
-  r[1] = _mm256_unpackhi_epi64(t[0], t[2]);
-  r[2] = _mm256_unpacklo_epi64(t[1], t[3]);
-  r[3] = _mm256_unpackhi_epi64(t[1], t[3]);
-}
-
 VEXA_AVX2 void Transpose8(__m256i* r) {
   __m256i t[8], u[8];
   for (int k = 0; k < 8; k += 2) {
@@ -270,44 +253,41 @@ VEXA_AVX2 void Transpose8(__m256i* r) {
   }
 }
 
-// Both passes of the transform, rounded: column k of the results in columns[k], lane i being
-// row i. True when the block holds its DC value alone and every result is the same.
-VEXA_AVX2 bool TransformColumns(const int16_t* block, const QuantTable& table, __m256i* columns) {
-  const __m256i* coefficients = reinterpret_cast<const __m256i*>(block);
-  const __m256i top = _mm256_loadu_si256(coefficients);  // rows 0 and 1
-  const __m256i upper = _mm256_or_si256(top, _mm256_loadu_si256(coefficients + 1));
-  const __m256i lower =
-      _mm256_or_si256(_mm256_loadu_si256(coefficients + 2), _mm256_loadu_si256(coefficients + 3));
-  const __m256i notDc =
-      _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m256i ac = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(top, notDc), upper), lower);
-  if (_mm256_testz_si256(ac, ac)) {
-    const __m256i flat = _mm256_set1_epi32(FlatResult(block, table));
-    for (int k = 0; k < 8; ++k) columns[k] = flat;
-    return true;
-  }
-  // Most blocks have values only in their first four rows and columns.
-  const __m256i right = _mm256_setr_epi16(0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
-  const __m256i outside = _mm256_or_si256(_mm256_and_si256(upper, right), lower);
-  const bool corner = _mm256_testz_si256(outside, outside);
-  for (int k = 0; k < (corner ? 4 : 8); ++k) {
+// Both passes of the transform, before the final shift: column k of the results, times 256 and
+// with the rounding bias, in columns[k], lane i being row i. Every block takes the same path:
+// the passes that a sparse block could skip cost less than the branch that chooses them when it
+// is mispredicted, as it often is.
+VEXA_AVX2 void TransformColumns(const int16_t* block, const QuantTable& table, __m256i* columns) {
+  for (int k = 0; k < 8; ++k) {
     const __m256i c =
         _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k)));
     const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.entry + 8 * k));
     columns[k] = _mm256_srai_epi32(_mm256_mullo_epi32(c, q), 11);
   }
-  if (corner) {
-    Transform4(columns);  // lane j is column j
-    TransposeCorner(columns);
-    Transform4(columns);  // lane i is row i
-  } else {
-    Transform8(columns);
-    Transpose8(columns);
-    Transform8(columns);
+  Transform8(columns);  // lane j is column j
+  Transpose8(columns);
+  // Every result of the second pass holds its first input once, added: the bias goes there.
+  columns[0] = Add(columns[0], _mm256_set1_epi32(127));
+  Transform8(columns);  // lane i is row i
+}
+
+// The samples of the results in columns (the second byte of each lane): rows 0, 1 and 4, 5 in
+// rows01, rows 2, 3 and 6, 7 in rows23, a row of eight bytes after another in each half.
+VEXA_AVX2 void Samples(const __m256i* columns, __m256i* rows01, __m256i* rows23) {
+  // In each half (rows 0-3, rows 4-7), the bytes of four columns side by side: the four bytes of
+  // a row for each of four rows. Lane i of a half holds row i; a shuffle index of 0x80 gives 0.
+  auto place = [](int k, uint32_t i) {
+    return static_cast<int32_t>(0x80808080u ^ ((0x80u ^ (4 * i + 1)) << (8 * k)));
+  };
+  __m256i left = _mm256_setzero_si256(), right = _mm256_setzero_si256();
+  for (int k = 0; k < 4; ++k) {
+    const __m256i shuffle = _mm256_setr_epi32(place(k, 0), place(k, 1), place(k, 2), place(k, 3),
+                                              place(k, 0), place(k, 1), place(k, 2), place(k, 3));
+    left = _mm256_or_si256(left, _mm256_shuffle_epi8(columns[k], shuffle));
+    right = _mm256_or_si256(right, _mm256_shuffle_epi8(columns[k + 4], shuffle));
   }
-  const __m256i bias = _mm256_set1_epi32(127);
-  for (int k = 0; k < 8; ++k) columns[k] = _mm256_srai_epi32(Add(columns[k], bias), 8);
-  return false;
+  *rows01 = _mm256_unpacklo_epi32(left, right);
+  *rows23 = _mm256_unpackhi_epi32(left, right);
 }
 
 // Sixteen bytes from two places.
@@ -321,10 +301,19 @@ VEXA_AVX2 __m256i LoadPair(const uint8_t* low, const uint8_t* high) {
 VEXA_AVX2 void StoreRowPairs(__m256i bytes, uint8_t* to, size_t stride, int a, int b) {
   const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stride * a), low);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stride * b), _mm_unpackhi_epi64(low, low));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(to + stride * b), _mm_castsi128_ps(low));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stride * (a + 4)), high);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + stride * (b + 4)),
-                   _mm_unpackhi_epi64(high, high));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(to + stride * (b + 4)), _mm_castsi128_ps(high));
+}
+
+// Rows a (from the low half) and a + 4 (from the high half) of 16 samples, each written twice:
+// at rows 2a, 2a + 1 and 2a + 8, 2a + 9.
+VEXA_AVX2 void StoreDoubledRows(__m256i bytes, uint8_t* to, size_t stride, int a) {
+  const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
+  for (int k = 0; k < 2; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + stride * (2 * a + k)), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + stride * (2 * a + 8 + k)), high);
+  }
 }
 
 }  // namespace
@@ -333,7 +322,9 @@ __attribute__((target("avx2"))) void InverseTransformAvx2(const int16_t* block,
                                                           const QuantTable& table,
                                                           int32_t* results) {
   __m256i rows[8];
-  if (!TransformColumns(block, table, rows)) Transpose8(rows);
+  TransformColumns(block, table, rows);
+  for (int k = 0; k < 8; ++k) rows[k] = _mm256_srai_epi32(rows[k], 8);
+  Transpose8(rows);
   for (int k = 0; k < 8; ++k) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(results + 8 * k), rows[k]);
   }
@@ -343,23 +334,9 @@ __attribute__((target("avx2"))) void InverseTransformSamplesAvx2(const int16_t* 
                                                                  const QuantTable& table,
                                                                  const uint8_t* prediction,
                                                                  uint8_t* to, uint32_t stride) {
-  __m256i columns[8];
+  __m256i columns[8], rows01, rows23;
   TransformColumns(block, table, columns);
-  // The low bytes, packed: in each half (rows 0-3, rows 4-7), four bytes of rows for each of
-  // four columns.
-  const __m256i low = _mm256_set1_epi32(0xFF);
-  __m256i words[4];
-  for (int k = 0; k < 4; ++k) {
-    words[k] = _mm256_packus_epi32(_mm256_and_si256(columns[2 * k], low),
-                                   _mm256_and_si256(columns[2 * k + 1], low));
-  }
-  // Four columns by four rows in each half, turned into four rows by four columns.
-  const __m256i turn = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4,
-                                        8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  const __m256i left = _mm256_shuffle_epi8(_mm256_packus_epi16(words[0], words[1]), turn);
-  const __m256i right = _mm256_shuffle_epi8(_mm256_packus_epi16(words[2], words[3]), turn);
-  __m256i rows01 = _mm256_unpacklo_epi32(left, right);  // rows 0, 1 and 4, 5
-  __m256i rows23 = _mm256_unpackhi_epi32(left, right);  // rows 2, 3 and 6, 7
+  Samples(columns, &rows01, &rows23);
   if (prediction != nullptr) {
     rows01 = _mm256_add_epi8(rows01, LoadPair(prediction, prediction + 32));
     rows23 = _mm256_add_epi8(rows23, LoadPair(prediction + 16, prediction + 48));
@@ -367,33 +344,35 @@ __attribute__((target("avx2"))) void InverseTransformSamplesAvx2(const int16_t* 
   StoreRowPairs(rows01, to, stride, 0, 1);
   StoreRowPairs(rows23, to, stride, 2, 3);
 }
+
+__attribute__((target("avx2"))) void InverseTransformDoubledAvx2(const int16_t* block,
+                                                                 const QuantTable& table,
+                                                                 uint8_t* to, uint32_t stride) {
+  __m256i columns[8], rows01, rows23;
+  TransformColumns(block, table, columns);
+  Samples(columns, &rows01, &rows23);
+  // Each byte twice: a row of eight samples becomes a row of sixteen.
+  StoreDoubledRows(_mm256_unpacklo_epi8(rows01, rows01), to, stride, 0);
+  StoreDoubledRows(_mm256_unpackhi_epi8(rows01, rows01), to, stride, 1);
+  StoreDoubledRows(_mm256_unpacklo_epi8(rows23, rows23), to, stride, 2);
+  StoreDoubledRows(_mm256_unpackhi_epi8(rows23, rows23), to, stride, 3);
+}
 #endif
 
 InverseTransformForms ChooseInverseTransformForms(uint32_t flags) {
 #if VEXA_X86
-  if (flags & kCpuAvx2) return {&InverseTransformAvx2, &InverseTransformSamplesAvx2};
+  if (flags & kCpuAvx2) {
+    return {&InverseTransformAvx2, &InverseTransformSamplesAvx2, &InverseTransformDoubledAvx2};
+  }
 #endif
   (void)flags;
-  return {&InverseTransformPlain, &InverseTransformSamplesPlain};
+  return {&InverseTransformPlain, &InverseTransformSamplesPlain, &InverseTransformDoubledPlain};
 }
-
-namespace {
-
-// Chosen once and called through a pointer, so that the call costs no more than a jump.
-const InverseTransformForms& Forms() {
-  static const FormTable<InverseTransformForms> forms(&ChooseInverseTransformForms);
-  return *forms;
-}
-
-}  // namespace
 
 void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results) {
-  Forms().results(block, table, results);
-}
-
-void InverseTransformSamples(const int16_t* block, const QuantTable& table,
-                             const uint8_t* prediction, uint8_t* to, uint32_t stride) {
-  Forms().samples(block, table, prediction, to, stride);
+  // Chosen once and called through a pointer, so that the call costs no more than a jump.
+  static const FormTable<InverseTransformForms> forms(&ChooseInverseTransformForms);
+  forms->results(block, table, results);
 }
 
 }  // namespace vexa

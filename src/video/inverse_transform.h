@@ -10,7 +10,7 @@ struct QuantTable {
   int32_t entry[64];
 };
 
-// Tables 0..15 of each set.
+// Tables 0..15 of each set, one after another: &IntraQuantTable(0)[q] is table q.
 const QuantTable& IntraQuantTable(uint32_t q);
 const QuantTable& InterQuantTable(uint32_t q);
 
@@ -19,20 +19,22 @@ const QuantTable& InterQuantTable(uint32_t q);
 // Runs the widest of the forms below that CpuFlags() allows.
 void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* results);
 
-// The block's samples, row after row stride apart: the low 8 bits of each result or, with a
-// prediction (8 rows of 8 samples, apart from to), of prediction + result.
-void InverseTransformSamples(const int16_t* block, const QuantTable& table,
-                             const uint8_t* prediction, uint8_t* to, uint32_t stride);
-
-// The same from plain code and, on x86 processors with AVX2, from vector code.
+// Forms of the transform: the results; the block's samples, row after row stride apart (the low
+// 8 bits of each result or, with a prediction of 8 rows of 8 samples, apart from to, of
+// prediction + result); and the samples at twice the size, each twice across and each row twice
+// down (16 rows of 16).
 void InverseTransformPlain(const int16_t* block, const QuantTable& table, int32_t* results);
 void InverseTransformSamplesPlain(const int16_t* block, const QuantTable& table,
                                   const uint8_t* prediction, uint8_t* to, uint32_t stride);
+void InverseTransformDoubledPlain(const int16_t* block, const QuantTable& table, uint8_t* to,
+                                  uint32_t stride);
 #if defined(__x86_64__) || defined(__i386__)
 #define VEXA_X86 1
 void InverseTransformAvx2(const int16_t* block, const QuantTable& table, int32_t* results);
 void InverseTransformSamplesAvx2(const int16_t* block, const QuantTable& table,
                                  const uint8_t* prediction, uint8_t* to, uint32_t stride);
+void InverseTransformDoubledAvx2(const int16_t* block, const QuantTable& table, uint8_t* to,
+                                 uint32_t stride);
 #else
 #define VEXA_X86 0
 #endif
@@ -41,6 +43,7 @@ struct InverseTransformForms {
   void (*results)(const int16_t* block, const QuantTable& table, int32_t* results);
   void (*samples)(const int16_t* block, const QuantTable& table, const uint8_t* prediction,
                   uint8_t* to, uint32_t stride);
+  void (*doubled)(const int16_t* block, const QuantTable& table, uint8_t* to, uint32_t stride);
 };
 // The widest forms that flags (CpuFlag bits) allow.
 InverseTransformForms ChooseInverseTransformForms(uint32_t flags);

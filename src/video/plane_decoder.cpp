@@ -117,17 +117,18 @@ inline uint64_t DoubleBytes(uint32_t word) {
   return v | v << 8;
 }
 
-// The bit loops in other units that a form of DecodePlane calls: those of its own form.
-struct BitLoops {
+// The loops in other units that a form of DecodePlane calls: those of its own form.
+struct BlockLoops {
   CoefficientReader readCoefficients;
   ResidueReader readResidue;
   BundleRefiller refillBundles;
+  InverseTransformForms transform;
 };
 
 class PlaneDecoder {
  public:
   PlaneDecoder(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
-               uint8_t* changedMap, BitLoops loops)
+               uint8_t* changedMap, BlockLoops loops)
       : dest_(dest), ref_(ref), g_(geometry), map_(changedMap), loops_(loops) {}
 
   // False at a breach, with x_ and y_ at the block where it was found. Either way, finish
@@ -154,7 +155,8 @@ class PlaneDecoder {
   bool TakeWord(BundleId id, uint16_t* value) { return TakeValue(bundles_.bundle[id], value); }
   // The reference block at the offsets taken for the block at (x_, y_), or null.
   const uint8_t* MotionSource();
-  bool Intra(uint8_t* to, uint32_t stride);
+  // The values of an intra block into coefficients_, and its table; null at a breach.
+  const QuantTable* Intra();
   void Mark(uint32_t q) { mapRow_[q / 2] = 1; }
   uint8_t* At(uint32_t x, uint32_t y) { return dest_ + uint64_t{y} * g_.stride + x; }
 
@@ -162,7 +164,9 @@ class PlaneDecoder {
   const uint8_t* ref_;
   PlaneGeometry g_;
   uint8_t* map_;
-  BitLoops loops_;
+  BlockLoops loops_;
+  const QuantTable* intraTables_ = &IntraQuantTable(0);
+  const QuantTable* interTables_ = &InterQuantTable(0);
   // Copies of whole bands wait here and join into one stretch: no block reads the picture
   // being decoded, so copying later gives the same picture.
   uint64_t copyStart_ = 0, copyBytes_ = 0;
@@ -274,14 +278,12 @@ const uint8_t* PlaneDecoder::MotionSource() {
   return ref_ + sy * g_.stride + sx;
 }
 
-bool PlaneDecoder::Intra(uint8_t* to, uint32_t stride) {
+const QuantTable* PlaneDecoder::Intra() {
   uint16_t dc;
-  if (!TakeWord(kDcIntra, &dc)) return false;
+  if (!TakeWord(kDcIntra, &dc)) return nullptr;
   coefficients_[0] = static_cast<int16_t>(dc);
   loops_.readCoefficients(*reader_, coefficients_);
-  InverseTransformSamples(coefficients_, IntraQuantTable(ReadBits(*reader_, 4)), nullptr, to,
-                          stride);
-  return true;
+  return &intraTables_[ReadBits(*reader_, 4)];
 }
 
 bool PlaneDecoder::Block(uint32_t type) {
@@ -308,9 +310,12 @@ bool PlaneDecoder::Block(uint32_t type) {
       CopyBlock(to, g_.stride, scratch_, 8);
       break;
     }
-    case 5:
-      if (!Intra(to, g_.stride)) return false;
+    case 5: {
+      const QuantTable* table = Intra();
+      if (table == nullptr) return false;
+      loops_.transform.samples(coefficients_, *table, nullptr, to, g_.stride);
       break;
+    }
     case 6:
       if (!Colours(1, &values)) return false;
       for (int j = 0; j < 8; ++j) std::memset(to + j * g_.stride, values[0], 8);
@@ -321,10 +326,10 @@ bool PlaneDecoder::Block(uint32_t type) {
       if (from == nullptr || !TakeWord(kDcInter, &dc)) return false;
       coefficients_[0] = static_cast<int16_t>(dc);
       loops_.readCoefficients(*reader_, coefficients_);
-      const QuantTable& table = InterQuantTable(ReadBits(*reader_, 4));
+      const QuantTable& table = interTables_[ReadBits(*reader_, 4)];
       // The prediction is read whole first: source and destination may be the same buffer.
       CopyBlock(scratch_, 8, from, g_.stride);
-      InverseTransformSamples(coefficients_, table, scratch_, to, g_.stride);
+      loops_.transform.samples(coefficients_, table, scratch_, to, g_.stride);
       break;
     }
     case 3:
@@ -359,9 +364,12 @@ bool PlaneDecoder::ScaledArea() {
       if (!Colours(1, &values)) return false;
       for (int j = 0; j < 16; ++j) std::memset(to + j * g_.stride, values[0], 16);
       return true;
-    case 5:
-      if (!Intra(scratch_, 8)) return false;
-      break;
+    case 5: {
+      const QuantTable* table = Intra();
+      if (table == nullptr) return false;
+      loops_.transform.doubled(coefficients_, *table, to, g_.stride);
+      return true;
+    }
     case 3:
     case 8:
     case 9:
@@ -440,7 +448,7 @@ VEXA_BIT_LOOP_BODY const uint8_t* DecodePlaneBody(uint8_t* dest, const uint8_t* 
                                                   const PlaneGeometry& geometry,
                                                   const uint8_t* bitstream, const uint8_t* end,
                                                   uint8_t* changedMap, const BundleBuffers& buffers,
-                                                  uint32_t movieFlags, BitLoops loops) {
+                                                  uint32_t movieFlags, BlockLoops loops) {
   BitReader reader;
   StartBitReader(&reader, bitstream, end);
   PlaneDecoder decoder(dest, ref, geometry, changedMap, loops);
@@ -460,7 +468,8 @@ __attribute__((flatten)) const uint8_t* DecodePlanePlain(
     const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, const BundleBuffers& buffers,
     uint32_t movieFlags) {
   return DecodePlaneBody(dest, ref, geometry, bitstream, end, changedMap, buffers, movieFlags,
-                         {&ReadCoefficientsPlain, &ReadResiduePlain, &RefillBundlesPlain});
+                         {&ReadCoefficientsPlain, &ReadResiduePlain, &RefillBundlesPlain,
+                          ChooseInverseTransformForms(0)});
 }
 
 #if VEXA_BMI2_FORMS
@@ -469,13 +478,14 @@ VEXA_BMI2 __attribute__((flatten)) const uint8_t* DecodePlaneBmi2(
     const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, const BundleBuffers& buffers,
     uint32_t movieFlags) {
   return DecodePlaneBody(dest, ref, geometry, bitstream, end, changedMap, buffers, movieFlags,
-                         {&ReadCoefficientsBmi2, &ReadResidueBmi2, &RefillBundlesBmi2});
+                         {&ReadCoefficientsBmi2, &ReadResidueBmi2, &RefillBundlesBmi2,
+                          ChooseInverseTransformForms(kCpuAvx2)});
 }
 #endif
 
 PlaneDecoderForm ChoosePlaneDecoder(uint32_t flags) {
 #if VEXA_BMI2_FORMS
-  if (flags & kCpuBmi2) return &DecodePlaneBmi2;
+  if ((flags & kCpuBmi2) && (flags & kCpuAvx2)) return &DecodePlaneBmi2;
 #endif
   (void)flags;
   return &DecodePlanePlain;

@@ -41,6 +41,7 @@ const uint8_t* DecodePlanePlain(uint8_t* dest, const uint8_t* ref, const PlaneGe
                                 uint8_t* changedMap, const BundleBuffers& buffers,
                                 uint32_t movieFlags);
 #if VEXA_BMI2_FORMS
+// The BMI2 bit loops with the AVX2 transforms, for processors that have both.
 const uint8_t* DecodePlaneBmi2(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
                                const uint8_t* bitstream, const uint8_t* end, uint32_t keyFrame,
                                uint8_t* changedMap, const BundleBuffers& buffers,

@@ -48,16 +48,19 @@ TEST(VectorForms, InverseTransform) {
     for (uint8_t& p : prediction) p = static_cast<uint8_t>(random());
     const uint8_t* over = trial % 5 == 0 ? nullptr : prediction;
     Guarded<int32_t> expected(64);
-    Guarded<uint8_t> expectedSamples(8 * kStride, 0x5A);
+    Guarded<uint8_t> expectedSamples(8 * kStride, 0x5A), expectedDoubled(16 * kStride, 0x5A);
     plain.results(block, table, expected.data());
     plain.samples(block, table, over, expectedSamples.data() + 3, kStride);
+    plain.doubled(block, table, expectedDoubled.data() + 3, kStride);
     for (const auto& [name, form] : forms) {
       Guarded<int32_t> results(64);
-      Guarded<uint8_t> samples(8 * kStride, 0x5A);
+      Guarded<uint8_t> samples(8 * kStride, 0x5A), doubled(16 * kStride, 0x5A);
       form.results(block, table, results.data());
       form.samples(block, table, over, samples.data() + 3, kStride);
+      form.doubled(block, table, doubled.data() + 3, kStride);
       ASSERT_TRUE(results == expected) << name << " trial " << trial;
       ASSERT_TRUE(samples == expectedSamples) << name << " trial " << trial;
+      ASSERT_TRUE(doubled == expectedDoubled) << name << " trial " << trial;
     }
   }
   if (!Benchmarking()) return;
