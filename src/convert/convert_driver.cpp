@@ -1,6 +1,7 @@
 #include "convert/convert_driver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <thread>
@@ -194,6 +195,28 @@ uint32_t AlignedColumn(const uint8_t* base, uint32_t bytesPerPixel, uint32_t x) 
   return x;
 }
 
+// Bit i set when byte i of the first n (at most 8) of a or of b is not zero.
+static_assert(std::endian::native == std::endian::little, "the map is read in 64-bit words");
+uint32_t MarkedBits(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  uint64_t first = 0, second = 0;
+  std::memcpy(&first, a, n);
+  std::memcpy(&second, b, n);
+  const uint64_t bytes = first | second, low7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t nonZero = (((bytes & low7) + low7) | bytes) & ~low7;  // top bit of each byte
+  return static_cast<uint32_t>(((nonZero >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// Marks the blocks of one map row whose byte in the row or in the other row is not zero. The map
+// is read eight bytes at a time, so that a band with few changes costs little to walk.
+void FindMarks(const uint8_t* row, const uint8_t* other, uint32_t blocks,
+               std::vector<uint64_t>& marks) {
+  std::fill(marks.begin(), marks.end(), 0);
+  for (uint32_t block = 0; block < blocks; block += 8) {
+    const uint64_t bits = MarkedBits(row + block, other + block, std::min(8u, blocks - block));
+    marks[block / 64] |= bits << (block % 64);
+  }
+}
+
 // The thread that converted first owns the process-wide conversion state.
 void AssertOneConvertingThread() {
 #ifndef NDEBUG
@@ -375,24 +398,12 @@ void ConvertChangedBlocks(PixelFamily& family, const Destination& destination, c
   const bool wholeBands = family.packedBand != nullptr && MmxInUse == 1 && scale == 1 &&
                           HeightScaleOf(mode) == 1 && (flags & kCopyGray) == 0;
   const uint32_t blocks = width / 16;
-  std::vector<uint32_t> runs;  // first column and pixels of each run
-  runs.reserve(blocks + 2);
+  std::vector<uint64_t> marks((blocks + 63) / 64);
   for (uint32_t row = 0; row + 15 < rows; row += 16) {
     const uint8_t* m = map + size_t{row / 16} * mapStep;
-    auto changed = [&](uint32_t block) { return (m[block] | m[block + below]) != 0; };
-    runs.clear();
-    for (uint32_t block = 0; block < blocks;) {
-      if (!changed(block)) {
-        ++block;
-        continue;
-      }
-      uint32_t end = block + 1;
-      while (end < blocks && changed(end)) ++end;
-      runs.push_back(16 * block);
-      runs.push_back(16 * (end - block));
-      block = end;
-    }
-    if (runs.empty()) continue;
+    FindMarks(m, m + below, blocks, marks);
+    if (std::all_of(marks.begin(), marks.end(), [](uint64_t word) { return word == 0; })) continue;
+    const BandBlocks band = {marks.data(), blocks, 8, stride, chromaStride, pitch};
     for (uint32_t r = row; r < row + 16; r += 2) {
       const uint8_t* y = planes.y + size_t{r} * stride;
       const uint8_t* alpha = planes.alpha != nullptr ? planes.alpha + size_t{r} * stride : nullptr;
@@ -403,12 +414,11 @@ void ConvertChangedBlocks(PixelFamily& family, const Destination& destination, c
         c.alpha0 = alpha, c.alpha1 = alpha != nullptr ? alpha + stride : nullptr;
         c.cb = chroma.cb + chromaRow, c.cr = chroma.cr + chromaRow;
         c.line0 = line, c.line1 = line + pitch;
-        family.packedBand(
-            c, {runs.data(), static_cast<uint32_t>(runs.size() / 2), 8, stride, chromaStride, pitch});
+        family.packedBand(c, band);
         break;
       }
-      for (size_t i = 0; i < runs.size(); i += 2) {
-        const uint32_t column = runs[i];
+      ForEachRun(band, [&](uint32_t first, uint32_t count) {
+        const uint32_t column = 16 * first;
         c.y0 = y + column;
         c.y1 = c.y0 + stride;
         c.alpha0 = alpha != nullptr ? alpha + column : nullptr;
@@ -417,8 +427,8 @@ void ConvertChangedBlocks(PixelFamily& family, const Destination& destination, c
         c.cr = chroma.cr + chromaRow + column / 2;
         c.line0 = line + ptrdiff_t{column} * scale * bpp;
         c.line1 = c.line0 + pitch;
-        c.groupEven(c, runs[i + 1] / 4);
-      }
+        c.groupEven(c, 4 * count);
+      });
     }
   }
 

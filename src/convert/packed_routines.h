@@ -387,8 +387,9 @@ struct WideStep<PackedRgb<4, kReversed, kAlpha>> {
   static uint32_t Run(Cursor& c, uint32_t pixels) {
     return wide::ColourRun<wide::Rgb32<kReversed>, kAlpha>(c, pixels);
   }
-  VEXA_WIDE static uint32_t Steps(const wide::Constants& k, Cursor& c, uint32_t pixels) {
-    return wide::ColourSteps<wide::Rgb32<kReversed>, kAlpha>(k, c, pixels);
+  VEXA_WIDE static void Band(const Cursor& row, const BandBlocks& band) {
+    wide::RunBand(wide::ColourKernel<wide::Rgb32<kReversed>, kAlpha>{wide::CurrentConstants()}, row,
+                  band);
   }
 };
 template <Alpha16 kKind>
@@ -397,8 +398,11 @@ struct WideStep<Packed16<kKind>> {
   static uint32_t Run(Cursor& c, uint32_t pixels) {
     return wide::ColourRun<wide::Fields16<kKind>, kKind != Alpha16::kNone>(c, pixels);
   }
-  VEXA_WIDE static uint32_t Steps(const wide::Constants& k, Cursor& c, uint32_t pixels) {
-    return wide::ColourSteps<wide::Fields16<kKind>, kKind != Alpha16::kNone>(k, c, pixels);
+  VEXA_WIDE static void Band(const Cursor& row, const BandBlocks& band) {
+    wide::RunBand(
+        wide::ColourKernel<wide::Fields16<kKind>, kKind != Alpha16::kNone>{
+            wide::CurrentConstants()},
+        row, band);
   }
 };
 #endif
@@ -417,64 +421,25 @@ inline void ColourSteps(const Constants& k, Cursor& c, uint32_t pixels) {
   if (pixels != 0) ColourStep<P, kWide, kOdd, 4>(k, c);
 }
 
-// The cursors of a band's runs, row pair by row pair.
-class BandWalk {
- public:
-  BandWalk(const ConversionContext& context, const BandRuns& band, uint32_t pixelBytes)
-      : band_(band), row_(context), pixelBytes_(pixelBytes) {}
-  // The next run's cursor and pixels; false after the last (the band has at least one run).
-  bool Next(Cursor* c, uint32_t* pixels) {
-    if (run_ == band_.count) {
-      if (++pair_ >= band_.pairs) return false;
-      run_ = 0;
-      const size_t rows = 2 * size_t{band_.stride};
-      row_.y0 += rows, row_.y1 += rows;
-      if (row_.alpha0 != nullptr) row_.alpha0 += rows, row_.alpha1 += rows;
-      row_.cb += band_.chromaStride, row_.cr += band_.chromaStride;
-      row_.line0 += 2 * band_.pitch, row_.line1 += 2 * band_.pitch;
-    }
-    const uint32_t column = band_.runs[2 * run_];
-    *pixels = band_.runs[2 * run_ + 1];
-    ++run_;
-    *c = row_;
-    c->y0 += column, c->y1 += column;
-    if (c->alpha0 != nullptr) c->alpha0 += column, c->alpha1 += column;
-    c->cb += column / 2, c->cr += column / 2;
-    c->line0 += size_t{column} * pixelBytes_, c->line1 += size_t{column} * pixelBytes_;
-    // The same run two row pairs down: scattered runs defeat the processor's own prefetching.
-    if (pair_ + 2 < band_.pairs) {
-      const size_t rows = 4 * size_t{band_.stride};
-      __builtin_prefetch(c->y0 + rows);
-      __builtin_prefetch(c->y1 + rows);
-      __builtin_prefetch(c->cb + 2 * size_t{band_.chromaStride});
-      __builtin_prefetch(c->cr + 2 * size_t{band_.chromaStride});
-      __builtin_prefetch(c->line0 + 4 * band_.pitch, 1);
-      __builtin_prefetch(c->line1 + 4 * band_.pitch, 1);
-    }
-    return true;
-  }
-
- private:
-  const BandRuns& band_;
-  Cursor row_;
-  uint32_t pixelBytes_;
-  uint32_t pair_ = 0, run_ = 0;
-};
-
-#if defined(VEXA_WIDE_VECTORS)
-template <class P>
-VEXA_WIDE void WideColourBand(ConversionContext& context, const BandRuns& band) {
-  const wide::Constants wk = wide::CurrentConstants();
-  const Constants k = Constants::Current();
-  BandWalk walk(context, band, Layout<P>::kPixelBytes);
-  Cursor c(context);
-  uint32_t pixels;
-  while (walk.Next(&c, &pixels)) {
-    pixels = WideStep<P>::Steps(wk, c, pixels);
-    ColourSteps<P, false, false>(k, c, pixels);
+// Calls f(cursor, pixels) for each run of changed blocks of each row pair of a band, the cursor
+// at the run's first column.
+template <class F>
+void ForEachBandRun(const ConversionContext& context, const BandBlocks& band, uint32_t pixelBytes,
+                    F&& f) {
+  Cursor row(context);
+  for (uint32_t pair = 0; pair < band.pairs; ++pair) {
+    ForEachRun(band, [&](uint32_t first, uint32_t blocks) {
+      const size_t column = 16 * size_t{first};
+      Cursor c = row;
+      c.y0 += column, c.y1 += column;
+      if (c.alpha0 != nullptr) c.alpha0 += column, c.alpha1 += column;
+      c.cb += column / 2, c.cr += column / 2;
+      c.line0 += column * pixelBytes, c.line1 += column * pixelBytes;
+      f(c, 16 * blocks);
+    });
+    NextRowPair(row, band);
   }
 }
-#endif
 
 }  // namespace packed
 
@@ -493,20 +458,20 @@ void PackedColourGroups(ConversionContext& context, uint32_t groups) {
 }
 
 template <class P>
-void PackedColourBand(ConversionContext& context, const BandRuns& band) {
+void PackedColourBand(ConversionContext& context, const BandBlocks& band) {
 #if defined(VEXA_WIDE_VECTORS)
   if constexpr (packed::WideStep<P>::kPresent) {
     if (context.wideVectors) {
-      packed::WideColourBand<P>(context, band);
+      packed::WideStep<P>::Band(packed::Cursor(context), band);
       return;
     }
   }
 #endif
   const packed::Constants k = packed::Constants::Current();
-  packed::BandWalk walk(context, band, packed::Layout<P>::kPixelBytes);
-  packed::Cursor c(context);
-  uint32_t pixels;
-  while (walk.Next(&c, &pixels)) packed::ColourSteps<P, false, false>(k, c, pixels);
+  packed::ForEachBandRun(context, band, packed::Layout<P>::kPixelBytes,
+                         [&](packed::Cursor& c, uint32_t pixels) {
+                           packed::ColourSteps<P, false, false>(k, c, pixels);
+                         });
 }
 
 // RGB gray, eight pixels per pass (an even number of groups).

@@ -2,6 +2,8 @@
 // its tuning words and its edge routines, all reached through slots.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,18 +18,51 @@ using RowPairRoutine = uint32_t (*)(ConversionContext& context, uint32_t n, uint
 // 4 x groups pixels of both rows of the pair.
 using GroupRoutine = void (*)(ConversionContext& context, uint32_t groups);
 
-// The runs of neighbouring changed blocks of one band, converted row pair by row pair. The
-// context's pointers address column 0 of the band's first row pair; each pair of runs entries
-// is a first column (even) and a pixel count (a multiple of 16).
-struct BandRuns {
-  const uint32_t* runs;
-  uint32_t count;  // runs
+// The changed 16-pixel blocks of one band, converted row pair by row pair. The context's
+// pointers address column 0 of the band's first row pair; block b is changed when bit b % 64 of
+// marks[b / 64] is set (no bit at or past blocks is).
+struct BandBlocks {
+  const uint64_t* marks;
+  uint32_t blocks;
   uint32_t pairs;  // row pairs
   uint32_t stride, chromaStride;
   ptrdiff_t pitch;  // from one destination line to the next
 };
-// Every run of every row pair of a band, normal width, colour; the constants loaded once.
-using BandRoutine = void (*)(ConversionContext& context, const BandRuns& band);
+// Every changed block of every row pair of a band, normal width, colour; the constants loaded
+// once.
+using BandRoutine = void (*)(ConversionContext& context, const BandBlocks& band);
+
+// The first block from `from` whose mark is `marked`, or band.blocks when there is none.
+inline uint32_t NextBlock(const BandBlocks& band, uint32_t from, bool marked) {
+  for (uint32_t word = from / 64; 64 * word < band.blocks; ++word) {
+    uint64_t bits = marked ? band.marks[word] : ~band.marks[word];
+    if (word == from / 64) bits &= ~uint64_t{0} << (from % 64);
+    if (bits != 0) {
+      return std::min(64 * word + static_cast<uint32_t>(std::countr_zero(bits)), band.blocks);
+    }
+  }
+  return band.blocks;
+}
+
+// Calls f(first block, blocks) for each run of neighbouring changed blocks, left to right.
+template <class F>
+void ForEachRun(const BandBlocks& band, F&& f) {
+  for (uint32_t block = NextBlock(band, 0, true); block < band.blocks;) {
+    const uint32_t end = NextBlock(band, block, false);
+    f(block, end - block);
+    block = NextBlock(band, end, true);
+  }
+}
+
+// Moves a band's row pointers (y0, y1, alpha0, alpha1, cb, cr, line0, line1) one row pair down.
+template <class Pointers>
+void NextRowPair(Pointers& row, const BandBlocks& band) {
+  const size_t rows = 2 * size_t{band.stride};
+  row.y0 += rows, row.y1 += rows;
+  if (row.alpha0 != nullptr) row.alpha0 += rows, row.alpha1 += rows;
+  row.cb += band.chromaStride, row.cr += band.chromaStride;
+  row.line0 += 2 * band.pitch, row.line1 += 2 * band.pitch;
+}
 
 struct GroupSlot {
   uint32_t granularity;  // log2 of the pixel multiple the routine needs

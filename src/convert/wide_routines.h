@@ -3,12 +3,15 @@
 // The steps take the routine's local pointers (y0, y1, alpha0, alpha1, cb, cr, line0, line1).
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
 #include "convert/colour_tables.h"
+#include "convert/pixel_family.h"
 #include "convert/pixel_traits.h"
 
 #define VEXA_WIDE_VECTORS 1
@@ -85,6 +88,9 @@ VEXA_WIDE inline void Store(uint8_t* d, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
 }
 
+// Each layout's Put writes the pixels of the 128-bit lanes' first halves (a) then second halves
+// (b): those of the low lanes to low, of the high lanes to high.
+
 // 32-bit pixels: channel bytes in order, alpha on top.
 template <bool kReversed>
 struct Rgb32 {
@@ -95,14 +101,15 @@ struct Rgb32 {
     w0 = _mm256_unpacklo_epi16(low, high);
     w1 = _mm256_unpackhi_epi16(low, high);
   }
-  VEXA_WIDE static void Put(const Constants&, uint8_t* d, const Channels& a, const Channels& b) {
+  VEXA_WIDE static void Put(const Constants&, uint8_t* low, uint8_t* high, const Channels& a,
+                            const Channels& b) {
     __m256i p0, p1, q0, q1;
     Words(a, p0, p1);
     Words(b, q0, q1);
-    Store(d, _mm256_permute2x128_si256(p0, p1, 0x20));
-    Store(d + 32, _mm256_permute2x128_si256(q0, q1, 0x20));
-    Store(d + 64, _mm256_permute2x128_si256(p0, p1, 0x31));
-    Store(d + 96, _mm256_permute2x128_si256(q0, q1, 0x31));
+    Store(low, _mm256_permute2x128_si256(p0, p1, 0x20));
+    Store(low + 32, _mm256_permute2x128_si256(q0, q1, 0x20));
+    Store(high, _mm256_permute2x128_si256(p0, p1, 0x31));
+    Store(high + 32, _mm256_permute2x128_si256(q0, q1, 0x31));
   }
 };
 
@@ -124,10 +131,11 @@ struct Fields16 {
     }
     return p;
   }
-  VEXA_WIDE static void Put(const Constants& k, uint8_t* d, const Channels& a, const Channels& b) {
+  VEXA_WIDE static void Put(const Constants& k, uint8_t* low, uint8_t* high, const Channels& a,
+                            const Channels& b) {
     const __m256i p = Pixels(k, a), q = Pixels(k, b);
-    Store(d, _mm256_permute2x128_si256(p, q, 0x20));
-    Store(d + 32, _mm256_permute2x128_si256(p, q, 0x31));
+    Store(low, _mm256_permute2x128_si256(p, q, 0x20));
+    Store(high, _mm256_permute2x128_si256(p, q, 0x31));
   }
 };
 
@@ -135,49 +143,152 @@ VEXA_WIDE inline __m256i Widen(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// The chroma contributions of 16 samples, one per lane.
+struct ChromaTerms {
+  __m256i blue, green, red;
+};
+
+VEXA_WIDE inline ChromaTerms TermsOf(const Constants& k, __m256i cb, __m256i cr) {
+  return {ChromaTermOf(k, cb, k.cbBlue),
+          _mm256_add_epi16(ChromaTermOf(k, cb, k.cbGreen), ChromaTermOf(k, cr, k.crGreen)),
+          ChromaTermOf(k, cr, k.crRed)};
+}
+
+// The pixels of the lanes' first (h = 0) or second halves, each chroma term spread over two.
+template <int h>
+VEXA_WIDE inline Channels HalfOf(const Constants& k, const ChromaTerms& t, __m256i y, __m256i a) {
+  const __m256i zero = _mm256_setzero_si256();
+  if (h == 0) {
+    return ChannelsOf(k, _mm256_unpacklo_epi8(y, zero), _mm256_unpacklo_epi16(t.blue, t.blue),
+                      _mm256_unpacklo_epi16(t.green, t.green), _mm256_unpacklo_epi16(t.red, t.red),
+                      _mm256_unpacklo_epi8(a, zero));
+  }
+  return ChannelsOf(k, _mm256_unpackhi_epi8(y, zero), _mm256_unpackhi_epi16(t.blue, t.blue),
+                    _mm256_unpackhi_epi16(t.green, t.green), _mm256_unpackhi_epi16(t.red, t.red),
+                    _mm256_unpackhi_epi8(a, zero));
+}
+
+VEXA_WIDE inline __m256i Load(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Sixteen bytes of row 0 in the low lane, of row 1 in the high lane.
+VEXA_WIDE inline __m256i LoadRows(const uint8_t* row0, const uint8_t* row1) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1)), 1);
+}
+
+// Eight bytes widened to 16-bit lanes, the same in both 128-bit lanes.
+VEXA_WIDE inline __m256i WidenTwice(const uint8_t* p) {
+  return _mm256_broadcastsi128_si256(
+      _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+// 32 pixels of both rows from even column x of the pointers' rows.
+template <class L, bool kAlpha, class Pointers>
+VEXA_WIDE inline void ColourStep32(const Constants& k, const Pointers& c, size_t x) {
+  const ChromaTerms t = TermsOf(k, Widen(c.cb + x / 2), Widen(c.cr + x / 2));
+  const uint8_t* rows[2] = {c.y0, c.y1};
+  const uint8_t* alphas[2] = {c.alpha0, c.alpha1};
+  uint8_t* lines[2] = {c.line0, c.line1};
+  for (int r = 0; r < 2; ++r) {
+    const __m256i y = Load(rows[r] + x);
+    const __m256i a = kAlpha ? Load(alphas[r] + x) : _mm256_setzero_si256();
+    uint8_t* d = lines[r] + x * L::kBytes;
+    L::Put(k, d, d + 16 * L::kBytes, HalfOf<0>(k, t, y, a), HalfOf<1>(k, t, y, a));
+  }
+}
+
+// 16 pixels of both rows from even column x: one row in each 128-bit lane, the eight chroma
+// samples in both.
+template <class L, bool kAlpha, class Pointers>
+VEXA_WIDE inline void ColourStep16(const Constants& k, const Pointers& c, size_t x) {
+  const ChromaTerms t = TermsOf(k, WidenTwice(c.cb + x / 2), WidenTwice(c.cr + x / 2));
+  const __m256i y = LoadRows(c.y0 + x, c.y1 + x);
+  const __m256i a = kAlpha ? LoadRows(c.alpha0 + x, c.alpha1 + x) : _mm256_setzero_si256();
+  L::Put(k, c.line0 + x * L::kBytes, c.line1 + x * L::kBytes, HalfOf<0>(k, t, y, a),
+         HalfOf<1>(k, t, y, a));
+}
+
 // Normal-width colour from an even column, 32 pixels a step, with the constants given; returns
 // the pixels left over.
 template <class L, bool kAlpha, class Pointers>
 VEXA_WIDE uint32_t ColourSteps(const Constants& k, Pointers& pointers, uint32_t pixels) {
   Pointers c = pointers;  // a local copy: stores to the destination cannot change it
-  const __m256i zero = _mm256_setzero_si256();
-  for (; pixels >= 32; pixels -= 32) {
-    const __m256i cb = Widen(c.cb), cr = Widen(c.cr);
-    const __m256i blue = ChromaTermOf(k, cb, k.cbBlue);
-    const __m256i green =
-        _mm256_add_epi16(ChromaTermOf(k, cb, k.cbGreen), ChromaTermOf(k, cr, k.crGreen));
-    const __m256i red = ChromaTermOf(k, cr, k.crRed);
-    const __m256i chroma[2][3] = {
-        {_mm256_unpacklo_epi16(blue, blue), _mm256_unpacklo_epi16(green, green),
-         _mm256_unpacklo_epi16(red, red)},
-        {_mm256_unpackhi_epi16(blue, blue), _mm256_unpackhi_epi16(green, green),
-         _mm256_unpackhi_epi16(red, red)}};
-    const uint8_t* rows[2] = {c.y0, c.y1};
-    const uint8_t* alphas[2] = {c.alpha0, c.alpha1};
-    uint8_t* lines[2] = {c.line0, c.line1};
-    for (int r = 0; r < 2; ++r) {
-      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r]));
-      __m256i a = zero;
-      if (kAlpha) a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alphas[r]));
-      Channels half[2];
-      for (int h = 0; h < 2; ++h) {
-        const __m256i yh = h == 0 ? _mm256_unpacklo_epi8(y, zero) : _mm256_unpackhi_epi8(y, zero);
-        const __m256i ah = h == 0 ? _mm256_unpacklo_epi8(a, zero) : _mm256_unpackhi_epi8(a, zero);
-        half[h] = ChannelsOf(k, yh, chroma[h][0], chroma[h][1], chroma[h][2], ah);
-      }
-      L::Put(k, lines[r], half[0], half[1]);
-    }
-    c.y0 += 32, c.y1 += 32, c.cb += 16, c.cr += 16;
-    if (kAlpha) c.alpha0 += 32, c.alpha1 += 32;
-    c.line0 += 32 * L::kBytes, c.line1 += 32 * L::kBytes;
-  }
+  const uint32_t steps = pixels / 32;
+  for (uint32_t i = 0; i < steps; ++i) ColourStep32<L, kAlpha>(k, c, size_t{32} * i);
+  const uint32_t done = 32 * steps;
+  c.y0 += done, c.y1 += done, c.cb += done / 2, c.cr += done / 2;
+  if (kAlpha) c.alpha0 += done, c.alpha1 += done;
+  c.line0 += done * L::kBytes, c.line1 += done * L::kBytes;
   pointers = c;
-  return pixels;
+  return pixels - done;
 }
 
 template <class L, bool kAlpha, class Pointers>
 VEXA_WIDE uint32_t ColourRun(Pointers& pointers, uint32_t pixels) {
   return ColourSteps<L, kAlpha>(CurrentConstants(), pointers, pixels);
+}
+
+// Every changed block of every row pair of a band, all in one loop with the kernel's constants
+// held throughout: a block and its changed neighbour in one 32-pixel step where the kernel has
+// one, otherwise the block alone in a 16-pixel step. row addresses column 0 of the band's first
+// row pair.
+template <class Kernel, class Pointers>
+VEXA_WIDE void RunBand(const Kernel& kernel, Pointers row, const BandBlocks& band) {
+  const uint32_t words = (band.blocks + 63) / 64;
+  for (uint32_t pair = 0; pair < band.pairs; ++pair) {
+    for (uint32_t word = 0; word < words; ++word) {
+      for (uint64_t bits = band.marks[word]; bits != 0;) {
+        const auto block = static_cast<uint32_t>(std::countr_zero(bits));
+        const size_t x = 16 * (64 * size_t{word} + block);
+        bits &= bits - 1;
+        if (Kernel::kPairs && ((bits >> block) & 2) != 0) {
+          kernel.Step32(row, x);
+          bits &= bits - 1;
+        } else {
+          kernel.Step16(row, x);
+        }
+      }
+    }
+    NextRowPair(row, band);
+  }
+}
+
+template <class L, bool kAlpha>
+struct ColourKernel {
+  static constexpr bool kPairs = true;
+  Constants k;
+  template <class Pointers>
+  VEXA_WIDE void Step32(const Pointers& c, size_t x) const {
+    ColourStep32<L, kAlpha>(k, c, x);
+  }
+  template <class Pointers>
+  VEXA_WIDE void Step16(const Pointers& c, size_t x) const {
+    ColourStep16<L, kAlpha>(k, c, x);
+  }
+};
+
+// Packed YUV pixels of luma bytes and their chroma pairs, in-lane: the first halves of the lanes
+// in low, the second halves in high.
+template <bool kUyvy>
+VEXA_WIDE inline void YuvPixels(__m256i luma, __m256i chroma, __m256i& low, __m256i& high) {
+  low = kUyvy ? _mm256_unpacklo_epi8(chroma, luma) : _mm256_unpacklo_epi8(luma, chroma);
+  high = kUyvy ? _mm256_unpackhi_epi8(chroma, luma) : _mm256_unpackhi_epi8(luma, chroma);
+}
+
+// 32 pixels of one row.
+template <bool kUyvy>
+VEXA_WIDE inline void YuvRow32(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                               uint8_t* line) {
+  const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb));
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr));
+  __m256i low, high;
+  YuvPixels<kUyvy>(Load(y), _mm256_set_m128i(_mm_unpackhi_epi8(u, v), _mm_unpacklo_epi8(u, v)), low,
+                   high);
+  Store(line, _mm256_permute2x128_si256(low, high, 0x20));
+  Store(line + 32, _mm256_permute2x128_si256(low, high, 0x31));
 }
 
 // Normal-width packed YUV colour, 32 pixels a step; returns the pixels left over. One row after
@@ -190,17 +301,7 @@ VEXA_WIDE uint32_t YuvRun(Pointers& pointers, uint32_t pixels) {
     const uint8_t* y = r == 0 ? pointers.y0 : pointers.y1;
     uint8_t* line = r == 0 ? pointers.line0 : pointers.line1;
     for (uint32_t i = 0; i < steps; ++i) {
-      const __m128i cb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pointers.cb + 16 * i));
-      const __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pointers.cr + 16 * i));
-      const __m256i chroma =
-          _mm256_set_m128i(_mm_unpackhi_epi8(cb, cr), _mm_unpacklo_epi8(cb, cr));
-      const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 32 * i));
-      const __m256i low =
-          kUyvy ? _mm256_unpacklo_epi8(chroma, luma) : _mm256_unpacklo_epi8(luma, chroma);
-      const __m256i high =
-          kUyvy ? _mm256_unpackhi_epi8(chroma, luma) : _mm256_unpackhi_epi8(luma, chroma);
-      Store(line + 64 * i, _mm256_permute2x128_si256(low, high, 0x20));
-      Store(line + 64 * i + 32, _mm256_permute2x128_si256(low, high, 0x31));
+      YuvRow32<kUyvy>(y + 32 * i, pointers.cb + 16 * i, pointers.cr + 16 * i, line + 64 * i);
     }
   }
   pointers.y0 += 32 * steps, pointers.y1 += 32 * steps;
@@ -208,6 +309,27 @@ VEXA_WIDE uint32_t YuvRun(Pointers& pointers, uint32_t pixels) {
   pointers.line0 += 64 * steps, pointers.line1 += 64 * steps;
   return pixels - 32 * steps;
 }
+
+template <bool kUyvy>
+struct YuvKernel {
+  static constexpr bool kPairs = false;  // two 16-pixel steps cost what one 32-pixel step does
+  template <class Pointers>
+  VEXA_WIDE void Step32(const Pointers& c, size_t x) const {
+    YuvRow32<kUyvy>(c.y0 + x, c.cb + x / 2, c.cr + x / 2, c.line0 + 2 * x);
+    YuvRow32<kUyvy>(c.y1 + x, c.cb + x / 2, c.cr + x / 2, c.line1 + 2 * x);
+  }
+  // One row in each 128-bit lane, the eight chroma pairs in both.
+  template <class Pointers>
+  VEXA_WIDE void Step16(const Pointers& c, size_t x) const {
+    const __m128i pairs =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.cb + x / 2)),
+                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.cr + x / 2)));
+    __m256i low, high;
+    YuvPixels<kUyvy>(LoadRows(c.y0 + x, c.y1 + x), _mm256_broadcastsi128_si256(pairs), low, high);
+    Store(c.line0 + 2 * x, _mm256_permute2x128_si256(low, high, 0x20));
+    Store(c.line1 + 2 * x, _mm256_permute2x128_si256(low, high, 0x31));
+  }
+};
 
 }  // namespace vexa::wide
 

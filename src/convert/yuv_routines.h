@@ -147,35 +147,18 @@ void PackedYuvGroups(ConversionContext& context, uint32_t groups) {
   c.Return(context);
 }
 
-#if defined(VEXA_WIDE_VECTORS)
-namespace packed {
 template <bool kUyvy>
-VEXA_WIDE void WideYuvBand(ConversionContext& context, const BandRuns& band) {
-  const __m128i neutral = Lanes(VectorConstants.chromaNeutral);
-  BandWalk walk(context, band, 2);
-  Cursor c(context);
-  uint32_t pixels;
-  while (walk.Next(&c, &pixels)) {
-    pixels = wide::YuvRun<kUyvy>(c, pixels);
-    YuvSteps<kUyvy, false, false>(c, neutral, pixels);
-  }
-}
-}  // namespace packed
-#endif
-
-template <bool kUyvy>
-void PackedYuvBand(ConversionContext& context, const BandRuns& band) {
+void PackedYuvBand(ConversionContext& context, const BandBlocks& band) {
 #if defined(VEXA_WIDE_VECTORS)
   if (context.wideVectors) {
-    packed::WideYuvBand<kUyvy>(context, band);
+    wide::RunBand(wide::YuvKernel<kUyvy>{}, packed::Cursor(context), band);
     return;
   }
 #endif
   const __m128i neutral = packed::Lanes(VectorConstants.chromaNeutral);
-  packed::BandWalk walk(context, band, 2);
-  packed::Cursor c(context);
-  uint32_t pixels;
-  while (walk.Next(&c, &pixels)) packed::YuvSteps<kUyvy, false, false>(c, neutral, pixels);
+  packed::ForEachBandRun(context, band, 2, [&](packed::Cursor& c, uint32_t pixels) {
+    packed::YuvSteps<kUyvy, false, false>(c, neutral, pixels);
+  });
 }
 
 #else

@@ -1,7 +1,7 @@
 // The converters' vector forms: each pixel family's packed group routines, with and without
 // their 256-bit steps, against each other and against the plain routines where both paths
 // compute the same (the gray levels and the luma above 235 differ between the paths by design);
-// and the band routines against the plain routines run by run.
+// and the band routines against the plain routines block by block.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -123,65 +123,61 @@ TEST(VectorForms, PixelFamilies) {
     }
     SetChromaSwap(false);
   }
-  // The band routines: every run of a band of changed blocks, with and without the 256-bit
-  // steps, into a destination with guard bytes, against the plain group routine run by run (with
-  // the luma where both paths agree).
+  // The band routines: every changed block of a band, with and without the 256-bit steps, into
+  // a destination with guard bytes, against the plain group routine block by block (with the
+  // luma where both paths agree). 70 blocks take two words of marks; the first trials mark every
+  // block, then the two either side of the words' boundary, then random ones.
   {
-    constexpr uint32_t kWidth = 160, kStride = 176, kRows = 16;
+    constexpr uint32_t kBlocks = 70, kWidth = 16 * kBlocks, kStride = kWidth + 16, kRows = 16;
     for (const FamilyCase& fc : kFamilies) {
-      if (fc.alpha) continue;
       BuildColourTables(static_cast<int32_t>(fc.code));
-      const PixelFamily& family = *FamilyFor(fc.code, false);
+      const PixelFamily& family = *FamilyFor(fc.code, fc.alpha);
       if (family.packedBand == nullptr) continue;
       for (int trial = 0; trial < 6; ++trial) {
-        std::vector<uint8_t> y(size_t{kStride} * kRows), cb(kStride / 2 * kRows / 2), cr(cb.size());
-        for (auto* v : {&y, &cb, &cr}) {
+        std::vector<uint8_t> y(size_t{kStride} * kRows), alpha(y.size());
+        std::vector<uint8_t> cb(kStride / 2 * kRows / 2), cr(cb.size());
+        for (auto* v : {&y, &alpha, &cb, &cr}) {
           for (auto& sample : *v) sample = static_cast<uint8_t>(random());
         }
         if (fc.code < 13) {
           for (auto& sample : y) sample = static_cast<uint8_t>(sample % 236);
         }
-        // Runs of neighbouring 16-pixel blocks, in order.
-        std::vector<uint32_t> runs;
-        for (uint32_t x = 0; x < kWidth; x += 16) {
-          if (random() % 3 == 0) continue;
-          uint32_t n = 16;
-          while (x + n < kWidth && random() % 2 == 0) n += 16;
-          runs.push_back(x);
-          runs.push_back(n);
-          x += n;
+        std::vector<bool> changed(kBlocks);
+        for (uint32_t b = 0; b < kBlocks; ++b) {
+          changed[b] = trial == 0 || (trial == 1 ? b == 63 || b == 64 : random() % 3 != 0);
         }
-        if (runs.empty()) runs = {0, kWidth};
+        uint64_t marks[2] = {};
+        for (uint32_t b = 0; b < kBlocks; ++b) marks[b / 64] |= uint64_t{changed[b]} << (b % 64);
         const ptrdiff_t pitch = ptrdiff_t{kWidth} * family.bytesPerPixel + 8;
+        auto rows = [&](ConversionContext& c, uint8_t* line, size_t luma, size_t chroma) {
+          c.y0 = y.data() + luma, c.y1 = c.y0 + kStride;
+          c.alpha0 = fc.alpha ? alpha.data() + luma : nullptr;
+          c.alpha1 = fc.alpha ? c.alpha0 + kStride : nullptr;
+          c.cb = cb.data() + chroma, c.cr = cr.data() + chroma;
+          c.line0 = line, c.line1 = line + pitch;
+        };
         auto band = [&](bool wideVectors) {
           Guarded<uint8_t> out(static_cast<size_t>(pitch) * kRows, 0xA5);
           ConversionContext c;
           c.wideVectors = wideVectors;
-          c.y0 = y.data(), c.y1 = y.data() + kStride;
-          c.cb = cb.data(), c.cr = cr.data();
-          c.line0 = out.data(), c.line1 = out.data() + pitch;
-          family.packedBand(c, {runs.data(), static_cast<uint32_t>(runs.size() / 2), kRows / 2,
-                                kStride, kStride / 2, pitch});
+          rows(c, out.data(), 0, 0);
+          family.packedBand(c, {marks, kBlocks, kRows / 2, kStride, kStride / 2, pitch});
           return out;
         };
-        // The plain path: each run of each row pair through the plain group routine.
         Guarded<uint8_t> plain(static_cast<size_t>(pitch) * kRows, 0xA5);
         const GroupRoutine plainGroups =
             family.groups[GroupSlotIndex(false, false, kGroupEven)].routine;
         for (uint32_t pair = 0; pair < kRows / 2; ++pair) {
-          for (size_t r = 0; r < runs.size(); r += 2) {
-            const uint32_t x = runs[r];
+          for (uint32_t b = 0; b < kBlocks; ++b) {
+            if (!changed[b]) continue;
             ConversionContext c;
-            c.y0 = y.data() + 2 * pair * kStride + x, c.y1 = c.y0 + kStride;
-            c.cb = cb.data() + pair * (kStride / 2) + x / 2;
-            c.cr = cr.data() + pair * (kStride / 2) + x / 2;
-            c.line0 = plain.data() + 2 * pair * pitch + x * family.bytesPerPixel;
-            c.line1 = c.line0 + pitch;
-            plainGroups(c, runs[r + 1] / 4);
+            rows(c, plain.data() + 2 * pair * pitch + 16 * b * family.bytesPerPixel,
+                 2 * pair * kStride + 16 * b, pair * (kStride / 2) + 8 * b);
+            plainGroups(c, 4);
           }
         }
-        const std::string what = "band, code " + std::to_string(fc.code) + " trial " +
-                                 std::to_string(trial);
+        const std::string what = "band, code " + std::to_string(fc.code) + " alpha " +
+                                 std::to_string(fc.alpha) + " trial " + std::to_string(trial);
         ASSERT_TRUE(band(false) == plain) << "sse2 " << what;
         if (wide) {
           ASSERT_TRUE(band(true) == plain) << "avx2 " << what;
