@@ -19,7 +19,9 @@ uint32_t DetectFeatures() {
   if (__builtin_cpu_supports("ssse3")) flags |= kCpuSsse3;
   if (__builtin_cpu_supports("sse4.1")) flags |= kCpuSse41;
   if (__builtin_cpu_supports("avx2")) flags |= kCpuAvx2;
-  if (__builtin_cpu_supports("bmi2")) flags |= kCpuBmi2;
+  // The BMI2 forms use the first set of bit instructions too (counting trailing zeros), which
+  // every processor with the second has.
+  if (__builtin_cpu_supports("bmi2") && __builtin_cpu_supports("bmi")) flags |= kCpuBmi2;
 #endif
   return flags;
 }

@@ -6,10 +6,10 @@
 
 // The decoder's bit-reading loops shift by variable counts: each is built twice from one body
 // (VEXA_BIT_LOOP_BODY), plainly and for processors with BMI2 (VEXA_BMI2), which shifts in one
-// step, and chosen through CpuFlags().
+// step (and with BMI, which counts trailing zeros in one), and chosen through CpuFlags().
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VEXA_BMI2_FORMS 1
-#define VEXA_BMI2 __attribute__((target("bmi2")))
+#define VEXA_BMI2 __attribute__((target("bmi,bmi2")))
 #else
 #define VEXA_BMI2_FORMS 0
 #endif
