@@ -249,7 +249,7 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block,
       bits.Skip(1 + ((pass + 1) & valued));
     }
   };
-  // An entry of the rest whose test read one: what it becomes, or kGone.
+  // A group, split or quad of the rest whose test read one: what it becomes, or kGone.
   auto opened = [&](uint8_t entry) -> uint8_t {
     uint32_t p = entry >> 2u;
     switch (entry & 3u) {
@@ -264,12 +264,8 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block,
         if (!test()) return static_cast<uint8_t>(kCodedOrder[p] << 2 | kQuad);
         p = kCodedOrder[p];
         [[fallthrough]];
-      case kQuad:
+      default:  // a quad
         quad(p);
-        return kGone;
-      default:
-        block[p] = static_cast<int16_t>(value(static_cast<uint32_t>(bits.bits())));
-        bits.Skip(pass + 1);
         return kGone;
     }
   };
@@ -292,12 +288,20 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block,
     frontTail = kept;
     // The rest. An entry that leaves is dropped at once: the entries after it move down.
     // With 32 bits buffered, more than the rest holds, the zeros before the next entry that
-    // opens, or before the end, are all buffered.
+    // opens, or before the end, are all buffered, and so is a single's value after them.
+    // Singles, which open most often, are told apart first.
     for (uint32_t i = 0;;) {
       i += bits.SkipZeros(restTail - i);
       if (i == restTail) break;
       bits.Skip(1);
-      const uint8_t entry = opened(rest[i]);
+      const uint8_t at = rest[i];
+      uint8_t entry = kGone;
+      if ((at & 3u) == kSingle) {
+        block[at >> 2] = static_cast<int16_t>(value(static_cast<uint32_t>(bits.bits())));
+        bits.Skip(pass + 1);
+      } else {
+        entry = opened(at);
+      }
       if (entry != kGone) {
         rest[i++] = entry;
       } else {
