@@ -64,7 +64,6 @@ struct ResidueCoder : BitTests {
 }  // namespace
 
 void ReadCoefficientsByList(BitReader& reader, int16_t* block) {
-  std::memset(block + 1, 0, 63 * sizeof(int16_t));
   SignificanceList list;
   StartCoefficientList(&list);
   CoefficientCoder coder{{reader}, block, 0};
@@ -196,11 +195,6 @@ VEXA_BIT_LOOP_BODY void ReadCoefficientsBody(BitReader& reader, int16_t* block,
   }
   enum : uint8_t { kGroup = 0, kSplit = 1, kQuad = 2, kSingle = 3 };
   constexpr uint8_t kGone = 0;  // a group at 0, which never occurs
-  // The whole block, then the DC value again: a whole block is cleared with a few wide stores.
-  const int16_t dc = block[0];
-  std::memset(block, 0, 64 * sizeof(int16_t));
-  block[0] = dc;
-
   // The front: places in the block, the next to be examined at frontHead. Every position goes
   // there at most once.
   uint8_t front[64];

@@ -10,7 +10,8 @@ namespace vexa {
 // Coded position p stands for natural index kCodedOrder[p] (row * 8 + column).
 extern const uint8_t kCodedOrder[64];
 
-// Reads the 63 AC values of block (natural order); block[0], the DC value, is left alone.
+// Reads the 63 AC values of block (natural order), whose AC entries are zero on entry, as the
+// transform's sample forms leave a block; block[0], the DC value, is left alone.
 // Runs the form that CpuFlags() allows.
 void ReadCoefficients(BitReader& reader, int16_t* block);
 using CoefficientReader = void (*)(BitReader& reader, int16_t* block);

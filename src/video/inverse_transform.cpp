@@ -166,10 +166,11 @@ void InverseTransformPlain(const int16_t* block, const QuantTable& table, int32_
   Transform(block, table, results);
 }
 
-void InverseTransformSamplesPlain(const int16_t* block, const QuantTable& table,
+void InverseTransformSamplesPlain(int16_t* block, const QuantTable& table,
                                   const uint8_t* prediction, uint8_t* to, uint32_t stride) {
   int32_t results[64];
   Transform(block, table, results);
+  std::fill(block, block + 64, 0);
   for (int j = 0; j < 8; ++j) {
     uint8_t row[8];
     for (int i = 0; i < 8; ++i) {
@@ -180,10 +181,11 @@ void InverseTransformSamplesPlain(const int16_t* block, const QuantTable& table,
   }
 }
 
-void InverseTransformDoubledPlain(const int16_t* block, const QuantTable& table, uint8_t* to,
+void InverseTransformDoubledPlain(int16_t* block, const QuantTable& table, uint8_t* to,
                                   uint32_t stride) {
   int32_t results[64];
   Transform(block, table, results);
+  std::fill(block, block + 64, 0);
   for (int j = 0; j < 8; ++j) {
     uint8_t row[16];
     for (int i = 0; i < 16; ++i) row[i] = static_cast<uint8_t>(results[8 * j + i / 2]);
@@ -290,6 +292,14 @@ VEXA_AVX2 void Samples(const __m256i* columns, __m256i* rows01, __m256i* rows23)
   *rows23 = _mm256_unpackhi_epi32(left, right);
 }
 
+// The results of TransformColumns, and the block left zero: it is in registers by now.
+VEXA_AVX2 void TransformAndClear(int16_t* block, const QuantTable& table, __m256i* columns) {
+  TransformColumns(block, table, columns);
+  for (int k = 0; k < 4; ++k) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(block) + k, _mm256_setzero_si256());
+  }
+}
+
 // Sixteen bytes from two places.
 VEXA_AVX2 __m256i LoadPair(const uint8_t* low, const uint8_t* high) {
   return _mm256_inserti128_si256(
@@ -330,12 +340,12 @@ __attribute__((target("avx2"))) void InverseTransformAvx2(const int16_t* block,
   }
 }
 
-__attribute__((target("avx2"))) void InverseTransformSamplesAvx2(const int16_t* block,
+__attribute__((target("avx2"))) void InverseTransformSamplesAvx2(int16_t* block,
                                                                  const QuantTable& table,
                                                                  const uint8_t* prediction,
                                                                  uint8_t* to, uint32_t stride) {
   __m256i columns[8], rows01, rows23;
-  TransformColumns(block, table, columns);
+  TransformAndClear(block, table, columns);
   Samples(columns, &rows01, &rows23);
   if (prediction != nullptr) {
     rows01 = _mm256_add_epi8(rows01, LoadPair(prediction, prediction + 32));
@@ -345,11 +355,11 @@ __attribute__((target("avx2"))) void InverseTransformSamplesAvx2(const int16_t* 
   StoreRowPairs(rows23, to, stride, 2, 3);
 }
 
-__attribute__((target("avx2"))) void InverseTransformDoubledAvx2(const int16_t* block,
+__attribute__((target("avx2"))) void InverseTransformDoubledAvx2(int16_t* block,
                                                                  const QuantTable& table,
                                                                  uint8_t* to, uint32_t stride) {
   __m256i columns[8], rows01, rows23;
-  TransformColumns(block, table, columns);
+  TransformAndClear(block, table, columns);
   Samples(columns, &rows01, &rows23);
   // Each byte twice: a row of eight samples becomes a row of sixteen.
   StoreDoubledRows(_mm256_unpacklo_epi8(rows01, rows01), to, stride, 0);

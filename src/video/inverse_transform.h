@@ -22,18 +22,19 @@ void InverseTransform(const int16_t* block, const QuantTable& table, int32_t* re
 // Forms of the transform: the results; the block's samples, row after row stride apart (the low
 // 8 bits of each result or, with a prediction of 8 rows of 8 samples, apart from to, of
 // prediction + result); and the samples at twice the size, each twice across and each row twice
-// down (16 rows of 16).
+// down (16 rows of 16). The sample forms leave every entry of block zero, as the coefficient
+// reader takes it.
 void InverseTransformPlain(const int16_t* block, const QuantTable& table, int32_t* results);
-void InverseTransformSamplesPlain(const int16_t* block, const QuantTable& table,
+void InverseTransformSamplesPlain(int16_t* block, const QuantTable& table,
                                   const uint8_t* prediction, uint8_t* to, uint32_t stride);
-void InverseTransformDoubledPlain(const int16_t* block, const QuantTable& table, uint8_t* to,
+void InverseTransformDoubledPlain(int16_t* block, const QuantTable& table, uint8_t* to,
                                   uint32_t stride);
 #if defined(__x86_64__) || defined(__i386__)
 #define VEXA_X86 1
 void InverseTransformAvx2(const int16_t* block, const QuantTable& table, int32_t* results);
-void InverseTransformSamplesAvx2(const int16_t* block, const QuantTable& table,
-                                 const uint8_t* prediction, uint8_t* to, uint32_t stride);
-void InverseTransformDoubledAvx2(const int16_t* block, const QuantTable& table, uint8_t* to,
+void InverseTransformSamplesAvx2(int16_t* block, const QuantTable& table, const uint8_t* prediction,
+                                 uint8_t* to, uint32_t stride);
+void InverseTransformDoubledAvx2(int16_t* block, const QuantTable& table, uint8_t* to,
                                  uint32_t stride);
 #else
 #define VEXA_X86 0
@@ -41,9 +42,9 @@ void InverseTransformDoubledAvx2(const int16_t* block, const QuantTable& table, 
 
 struct InverseTransformForms {
   void (*results)(const int16_t* block, const QuantTable& table, int32_t* results);
-  void (*samples)(const int16_t* block, const QuantTable& table, const uint8_t* prediction,
-                  uint8_t* to, uint32_t stride);
-  void (*doubled)(const int16_t* block, const QuantTable& table, uint8_t* to, uint32_t stride);
+  void (*samples)(int16_t* block, const QuantTable& table, const uint8_t* prediction, uint8_t* to,
+                  uint32_t stride);
+  void (*doubled)(int16_t* block, const QuantTable& table, uint8_t* to, uint32_t stride);
 };
 // The widest forms that flags (CpuFlag bits) allow.
 InverseTransformForms ChooseInverseTransformForms(uint32_t flags);

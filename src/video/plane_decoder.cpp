@@ -175,7 +175,8 @@ class PlaneDecoder {
   BundleSet bundles_;
   uint32_t x_ = 0, y_ = 0, q_ = 0;
   alignas(16) uint8_t scratch_[64];
-  alignas(16) int16_t coefficients_[64];
+  // Zero between blocks: the transform leaves it so for the next block's values.
+  alignas(16) int16_t coefficients_[64] = {};
   alignas(16) int8_t residue_[64];
 };
 

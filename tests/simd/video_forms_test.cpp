@@ -47,20 +47,31 @@ TEST(VectorForms, InverseTransform) {
     uint8_t prediction[64];
     for (uint8_t& p : prediction) p = static_cast<uint8_t>(random());
     const uint8_t* over = trial % 5 == 0 ? nullptr : prediction;
+    // The sample forms take a copy of the block each, which they must leave zero.
+    const Guarded<int16_t> zero(64);
+    auto copy = [&block] {
+      Guarded<int16_t> c(64);
+      std::copy(block, block + 64, c.data());
+      return c;
+    };
     Guarded<int32_t> expected(64);
     Guarded<uint8_t> expectedSamples(8 * kStride, 0x5A), expectedDoubled(16 * kStride, 0x5A);
+    Guarded<int16_t> forSamples = copy(), forDoubled = copy();
     plain.results(block, table, expected.data());
-    plain.samples(block, table, over, expectedSamples.data() + 3, kStride);
-    plain.doubled(block, table, expectedDoubled.data() + 3, kStride);
+    plain.samples(forSamples.data(), table, over, expectedSamples.data() + 3, kStride);
+    plain.doubled(forDoubled.data(), table, expectedDoubled.data() + 3, kStride);
+    ASSERT_TRUE(forSamples == zero && forDoubled == zero) << "plain trial " << trial;
     for (const auto& [name, form] : forms) {
       Guarded<int32_t> results(64);
       Guarded<uint8_t> samples(8 * kStride, 0x5A), doubled(16 * kStride, 0x5A);
+      forSamples = copy(), forDoubled = copy();
       form.results(block, table, results.data());
-      form.samples(block, table, over, samples.data() + 3, kStride);
-      form.doubled(block, table, doubled.data() + 3, kStride);
+      form.samples(forSamples.data(), table, over, samples.data() + 3, kStride);
+      form.doubled(forDoubled.data(), table, doubled.data() + 3, kStride);
       ASSERT_TRUE(results == expected) << name << " trial " << trial;
       ASSERT_TRUE(samples == expectedSamples) << name << " trial " << trial;
       ASSERT_TRUE(doubled == expectedDoubled) << name << " trial " << trial;
+      ASSERT_TRUE(forSamples == zero && forDoubled == zero) << name << " trial " << trial;
     }
   }
   if (!Benchmarking()) return;

@@ -30,8 +30,7 @@ TEST(Coefficients, NoPassesLeaveTheDcAlone) {
   BitWriter out;
   out.WriteBits(0, 4);
   Bits in(out);
-  int16_t block[64];
-  for (int16_t& c : block) c = 77;
+  int16_t block[64] = {77};
   ReadCoefficients(in.reader, block);
   EXPECT_EQ(block[0], 77);
   for (int i = 1; i < 64; ++i) EXPECT_EQ(block[i], 0);
