@@ -72,6 +72,7 @@ class Clip {
     }
     for (auto& p : pictures_) p.assign(layout_.bytes, 0);
     map_.assign(layout_.mapBytes, 0);
+    same_.assign(layout_.sameBytes, 0);
     bundles_ = std::make_unique<BundleStorage>(sizes.lumaWidth);
     return true;
   }
@@ -88,9 +89,10 @@ class Clip {
     for (uint32_t i = 0; i < frames(); ++i) {
       const int spare = 1 - current_;
       DecodeVideoFrame(pictures_[spare].data(), pictures_[current_].data(), nullptr, nullptr,
-                       map_.data(), h.width, h.height, layout_.luma.stride, layout_.luma.rows,
-                       packets_[i].data, packets_[i].length, image_.index.IsKeyFrame(i) ? 1 : 0,
-                       bundles_->buffers(), movieFlags_, h.videoFlags);
+                       map_.data(), same_.data(), h.width, h.height, layout_.luma.stride,
+                       layout_.luma.rows, packets_[i].data, packets_[i].length,
+                       image_.index.IsKeyFrame(i) ? 1 : 0, bundles_->buffers(), movieFlags_,
+                       h.videoFlags);
       current_ = spare;
       seen(i, pictures_[current_].data());
     }
@@ -103,7 +105,7 @@ class Clip {
   PlaneSetLayout layout_{};
   uint32_t movieFlags_ = 0;
   std::vector<TrackPacket> packets_;
-  std::vector<uint8_t> pictures_[2], map_;
+  std::vector<uint8_t> pictures_[2], map_, same_;
   std::unique_ptr<BundleStorage> bundles_;
   int current_ = 0;
 };

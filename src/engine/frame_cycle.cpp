@@ -43,8 +43,8 @@ bool DecodePicture(Movie* movie, uint32_t idx, const TrackPacket& video) {
   // A damaged frame keeps what it could not decode from the reference and playback goes on.
   const bool clean = DecodeVideoFrame(
       m.pictureBuffers[spare], m.pictureBuffers[m.currentPicture], m.alphaBuffers[spare],
-      m.alphaBuffers[m.currentPicture], m.changedMap, m.decodedWidth, m.decodedHeight, m.lumaWidth,
-      m.lumaHeight, video.data, video.length, m.frameIndex.IsKeyFrame(idx) ? 1 : 0,
+      m.alphaBuffers[m.currentPicture], m.changedMap, m.sameBlocks, m.decodedWidth, m.decodedHeight,
+      m.lumaWidth, m.lumaHeight, video.data, video.length, m.frameIndex.IsKeyFrame(idx) ? 1 : 0,
       m.decoderBuffers, m.flags, m.videoFlags);
   m.currentPicture = spare;
   return clean;

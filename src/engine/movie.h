@@ -31,6 +31,9 @@ struct Movie {
   uint8_t* alphaBuffers[2] = {};
   uint32_t lumaWidth = 0, lumaHeight = 0, chromaWidth = 0, chromaHeight = 0;
   uint8_t* changedMap = nullptr;  // a zero byte follows its last entry
+  // The blocks that the two pictures hold alike, kept by the decode: zero it wherever the
+  // pictures are written otherwise.
+  uint8_t* sameBlocks = nullptr;
   uint32_t changedMapWidth = 0, changedMapCount = 0;
   uint32_t largestFrame = 0, indexFrames = 0, trackCount = 0;
   uint32_t peakRate = 0, peakFrame = 0;

@@ -11,6 +11,7 @@
 #include "input/client_priority.h"
 #include "input/file_reader.h"
 #include "platform/milliseconds.h"
+#include "video/video_frame.h"
 
 namespace vexa {
 
@@ -301,7 +302,8 @@ const char* ReadTables(Movie* movie, InputService* input, const MoviePlan& plan,
   return nullptr;
 }
 
-// The two pictures (one shared when every frame is a key frame) and their alpha planes.
+// The two pictures (one shared when every frame is a key frame), their alpha planes and the
+// record of the blocks they hold alike.
 bool AllocatePictures(Movie* movie, const MoviePlan& plan) {
   const bool allKeyFrames =
       CountKeyFrames(movie->frameIndex, movie->frameCount) == movie->frameCount;
@@ -315,6 +317,8 @@ bool AllocatePictures(Movie* movie, const MoviePlan& plan) {
   if (!allKeyFrames) {
     AllocBatchRegister(reinterpret_cast<void**>(&movie->pictureBuffers[1]), pictureBytes);
   }
+  AllocBatchRegister(reinterpret_cast<void**>(&movie->sameBlocks),
+                     static_cast<uint32_t>(SameBlocksBytes(movie->lumaWidth, movie->lumaHeight)));
   const uint64_t pictureBatch =
       AllocBatchPendingTotal() + ((plan.pictureBytes + 31) & ~uint64_t{31});
   movie->pictureBuffers[0] = static_cast<uint8_t*>(AllocBatchAllocate(pictureBytes));
@@ -323,7 +327,8 @@ bool AllocatePictures(Movie* movie, const MoviePlan& plan) {
     movie->pictureBuffers[1] = movie->pictureBuffers[0];
     movie->alphaBuffers[1] = movie->alphaBuffers[0];
   }
-  // Pictures start black so that a damaged first frame shows the same on every run.
+  // Pictures start black so that a damaged first frame shows the same on every run (and the
+  // record claims nothing).
   std::memset(movie->pictureBuffers[0], 0, pictureBatch);
   movie->memoryUsed += static_cast<uint32_t>(pictureBatch);
   return true;

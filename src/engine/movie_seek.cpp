@@ -8,6 +8,7 @@
 #include "engine/movie_sound.h"
 #include "platform/milliseconds.h"
 #include "sound/sound_ring.h"
+#include "video/video_frame.h"
 
 namespace vexa {
 
@@ -37,6 +38,7 @@ void ClearPictures(Movie& m) {
     std::memset(m.pictureBuffers[b], 0, luma + luma / 2);
     if (m.alphaBuffers[b] != nullptr) std::memset(m.alphaBuffers[b], 0, luma);
   }
+  std::memset(m.sameBlocks, 0, SameBlocksBytes(m.lumaWidth, m.lumaHeight));
 }
 
 // Loads frame idx and decodes what is asked of it, without showing it. False when the frame

@@ -1,6 +1,7 @@
 // The buffers that a movie's video decodes into, owned together, for callers without an engine
 // (the tool, tests, benchmarks, fuzzing): two pictures that take turns as the frame decoded and
-// its reference, their alpha planes, the changed-block map and the bundle buffers.
+// its reference, their alpha planes, the changed-block map, the record of the blocks that the
+// two pictures hold alike and the bundle buffers.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,8 @@ struct FrameDecoder {
 
   uint32_t width, height, lumaStride, lumaRows;
   PlaneSetLayout layout;
-  std::vector<uint8_t> pictures[2], alphas[2], map;
+  // Whoever writes a picture but Decode must zero sameBlocks.
+  std::vector<uint8_t> pictures[2], alphas[2], map, sameBlocks;
   BundleStorage bundles;
   int current = 0;  // the picture decoded last
 };

@@ -69,26 +69,54 @@ inline void Copy8(uint8_t* to, const uint8_t* from) {
   std::memcpy(to, &row, 8);
 }
 
-// How many of the n bytes at bytes are zero before the first that is not; eight at a time.
-inline uint32_t ZeroPrefix(const uint8_t* bytes, uint32_t n) {
-  auto firstSet = [](uint64_t word) {
-    const int bits = std::endian::native == std::endian::little ? std::countr_zero(word)
-                                                                : std::countl_zero(word);
+// How many of the n bytes at bytes equal value (unlike it, for Unlike) before the first that
+// does not; eight at a time.
+template <bool Unlike = false>
+inline uint32_t Prefix(const uint8_t* bytes, uint32_t n, uint8_t value) {
+  const uint64_t all = value * uint64_t{0x0101010101010101};
+  // The bytes that end the prefix, as their high bits.
+  auto ends = [&](uint64_t word) {
+    const uint64_t x = word ^ all;  // zero bytes where value stands
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Fu, kHigh = 0x8080808080808080u;
+    if constexpr (Unlike) return (x - 0x0101010101010101u) & ~x & kHigh;  // the first is exact
+    return (((x & kLow) + kLow) | x) & kHigh;
+  };
+  auto first = [](uint64_t marks) {
+    const int bits = std::endian::native == std::endian::little ? std::countr_zero(marks)
+                                                                : std::countl_zero(marks);
     return static_cast<uint32_t>(bits) / 8;
   };
   if (n < 8) {
-    uint32_t zeros = 0;
-    while (zeros < n && bytes[zeros] == 0) ++zeros;
-    return zeros;
+    uint32_t count = 0;
+    while (count < n && (bytes[count] == value) != Unlike) ++count;
+    return count;
   }
   uint64_t word;
-  for (uint32_t zeros = 0; zeros + 8 <= n; zeros += 8) {
-    std::memcpy(&word, bytes + zeros, 8);
-    if (word != 0) return zeros + firstSet(word);
+  for (uint32_t count = 0; count + 8 <= n; count += 8) {
+    std::memcpy(&word, bytes + count, 8);
+    if (const uint64_t marks = ends(word)) return count + first(marks);
   }
-  // The last eight bytes, overlapping bytes already found zero.
+  // The last eight bytes, overlapping bytes already found in the prefix.
   std::memcpy(&word, bytes + n - 8, 8);
-  return word != 0 ? n - 8 + firstSet(word) : n;
+  const uint64_t marks = ends(word);
+  return marks != 0 ? n - 8 + first(marks) : n;
+}
+
+// n bytes of value, inline: in stores of 8, 4, 2 or 1 bytes that may overlap each other.
+inline void FillBytes(uint8_t* bytes, uint32_t n, uint8_t value) {
+  const uint64_t all = value * uint64_t{0x0101010101010101};
+  if (n >= 8) {
+    for (uint32_t i = 0; i + 8 < n; i += 8) std::memcpy(bytes + i, &all, 8);
+    std::memcpy(bytes + n - 8, &all, 8);
+  } else if (n >= 4) {
+    std::memcpy(bytes, &all, 4);
+    std::memcpy(bytes + n - 4, &all, 4);
+  } else if (n >= 2) {
+    std::memcpy(bytes, &all, 2);
+    std::memcpy(bytes + n - 2, &all, 2);
+  } else if (n == 1) {
+    bytes[0] = value;
+  }
 }
 
 inline void CopyBlock(uint8_t* to, uint32_t toStride, const uint8_t* from, uint32_t fromStride) {
@@ -128,8 +156,8 @@ struct BlockLoops {
 class PlaneDecoder {
  public:
   PlaneDecoder(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
-               uint8_t* changedMap, BlockLoops loops)
-      : dest_(dest), ref_(ref), g_(geometry), map_(changedMap), loops_(loops) {}
+               uint8_t* changedMap, SameBlocks same, BlockLoops loops)
+      : dest_(dest), ref_(ref), g_(geometry), map_(changedMap), same_(same), loops_(loops) {}
 
   // False at a breach, with x_ and y_ at the block where it was found. Either way, finish
   // with FlushCopies.
@@ -164,6 +192,8 @@ class PlaneDecoder {
   const uint8_t* ref_;
   PlaneGeometry g_;
   uint8_t* map_;
+  SameBlocks same_;
+  uint8_t* sameRow_ = nullptr;  // the band's row of same_
   BlockLoops loops_;
   const QuantTable* intraTables_ = &IntraQuantTable(0);
   const QuantTable* interTables_ = &InterQuantTable(0);
@@ -194,6 +224,7 @@ bool PlaneDecoder::Decode(BitReader& reader, const BundleBuffers& buffers, uint3
   const uint32_t mapRowBytes = g_.kind == 1 ? g_.stride / 16 : g_.stride / 8;
   for (y_ = 0; y_ < g_.height; y_ += 8) {
     x_ = 0;
+    sameRow_ = same_.blocks + uint64_t{y_ / 8} * (g_.stride / 8);
     if (!loops_.refillBundles(&bundles_, reader) || reader.overrun) return false;
     q_ = 0;
     while (x_ < g_.width) {
@@ -218,20 +249,31 @@ bool PlaneDecoder::Decode(BitReader& reader, const BundleBuffers& buffers, uint3
 }
 
 void PlaneDecoder::CopyRun() {
-  // Copies, the commonest blocks, come in runs: the run's rows are copied whole.
+  // Copies, the commonest blocks, come in runs: the run's rows are copied whole, but for the
+  // blocks that the picture already holds from the reference.
   Bundle& types = bundles_.bundle[kBlockTypes];
   const uint32_t room = std::min((g_.width - x_) / 8 - 1, types.Available());
-  const uint32_t blocks = 1 + ZeroPrefix(types.bytes + types.read, room);
+  const uint32_t blocks = 1 + Prefix(types.bytes + types.read, room, 0);
   types.read += blocks - 1;
-  uint8_t* to = At(x_, y_);
-  if (8 * blocks == g_.stride) {  // whole rows: one stretch of bytes
-    const uint64_t start = static_cast<uint64_t>(to - dest_);
-    if (start != copyStart_ + copyBytes_) FlushCopies();
-    if (copyBytes_ == 0) copyStart_ = start;
-    copyBytes_ += 8 * g_.stride;
-  } else if (dest_ != ref_) {  // a copy within one picture changes nothing
-    CopyRows(to, ref_ + (to - dest_), g_.stride, blocks);
+  uint8_t* const same = sameRow_ + x_ / 8;
+  const uint8_t previous = same_.previous;
+  for (uint32_t b = 0; dest_ != ref_ && b < blocks;) {
+    if (previous != 0) b += Prefix(same + b, blocks - b, previous);
+    if (b == blocks) break;
+    const uint32_t differ =
+        previous != 0 ? Prefix<true>(same + b, blocks - b, previous) : blocks - b;
+    uint8_t* to = At(x_ + 8 * b, y_);
+    if (8 * differ == g_.stride) {  // whole rows: one stretch of bytes
+      const uint64_t start = static_cast<uint64_t>(to - dest_);
+      if (start != copyStart_ + copyBytes_) FlushCopies();
+      if (copyBytes_ == 0) copyStart_ = start;
+      copyBytes_ += 8 * g_.stride;
+    } else {
+      CopyRows(to, ref_ + (to - dest_), g_.stride, differ);
+    }
+    b += differ;
   }
+  FillBytes(same, blocks, same_.current);
   x_ += 8 * blocks;
   q_ += g_.kind * blocks;
 }
@@ -266,7 +308,13 @@ bool PlaneDecoder::MotionRun() {
 }
 
 void PlaneDecoder::FlushCopies() {
-  if (copyBytes_ != 0) std::memmove(dest_ + copyStart_, ref_ + copyStart_, copyBytes_);
+  // In pieces of a kilobyte: the C library may copy a long stretch with a string instruction
+  // that some processors run ten times slower when the two pictures lie at different distances
+  // from a cache line.
+  constexpr uint64_t kPiece = 1024;
+  for (uint64_t at = copyStart_, end = copyStart_ + copyBytes_; at < end; at += kPiece) {
+    std::memcpy(dest_ + at, ref_ + at, std::min(kPiece, end - at));
+  }
   copyBytes_ = 0;
 }
 
@@ -350,6 +398,9 @@ bool PlaneDecoder::Scaled() {
   const bool lowerHalf = (y_ & 8) != 0;  // of the block decoded in the band above
   if (x_ + 16 > g_.width || (!lowerHalf && y_ + 16 > g_.rows)) return false;
   if (!lowerHalf && !ScaledArea()) return false;
+  // The band below holds the lower half: a copy there, where the stream should have the lower
+  // half's type, must be made again.
+  if (!lowerHalf) sameRow_[g_.stride / 8 + x_ / 8] = sameRow_[g_.stride / 8 + x_ / 8 + 1] = 0;
   Mark(q_);
   Mark(q_ + g_.kind);
   return true;
@@ -448,11 +499,12 @@ namespace {
 VEXA_BIT_LOOP_BODY const uint8_t* DecodePlaneBody(uint8_t* dest, const uint8_t* ref,
                                                   const PlaneGeometry& geometry,
                                                   const uint8_t* bitstream, const uint8_t* end,
-                                                  uint8_t* changedMap, const BundleBuffers& buffers,
-                                                  uint32_t movieFlags, BlockLoops loops) {
+                                                  uint8_t* changedMap, SameBlocks same,
+                                                  const BundleBuffers& buffers, uint32_t movieFlags,
+                                                  BlockLoops loops) {
   BitReader reader;
   StartBitReader(&reader, bitstream, end);
-  PlaneDecoder decoder(dest, ref, geometry, changedMap, loops);
+  PlaneDecoder decoder(dest, ref, geometry, changedMap, same, loops);
   const bool decoded = decoder.Decode(reader, buffers, movieFlags);
   decoder.FlushCopies();
   if (!decoded) {
@@ -466,9 +518,9 @@ VEXA_BIT_LOOP_BODY const uint8_t* DecodePlaneBody(uint8_t* dest, const uint8_t* 
 
 __attribute__((flatten)) const uint8_t* DecodePlanePlain(
     uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry, const uint8_t* bitstream,
-    const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, const BundleBuffers& buffers,
-    uint32_t movieFlags) {
-  return DecodePlaneBody(dest, ref, geometry, bitstream, end, changedMap, buffers, movieFlags,
+    const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, SameBlocks same,
+    const BundleBuffers& buffers, uint32_t movieFlags) {
+  return DecodePlaneBody(dest, ref, geometry, bitstream, end, changedMap, same, buffers, movieFlags,
                          {&ReadCoefficientsPlain, &ReadResiduePlain, &RefillBundlesPlain,
                           ChooseInverseTransformForms(0)});
 }
@@ -476,9 +528,9 @@ __attribute__((flatten)) const uint8_t* DecodePlanePlain(
 #if VEXA_BMI2_FORMS
 VEXA_BMI2 __attribute__((flatten)) const uint8_t* DecodePlaneBmi2(
     uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry, const uint8_t* bitstream,
-    const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, const BundleBuffers& buffers,
-    uint32_t movieFlags) {
-  return DecodePlaneBody(dest, ref, geometry, bitstream, end, changedMap, buffers, movieFlags,
+    const uint8_t* end, uint32_t /*keyFrame*/, uint8_t* changedMap, SameBlocks same,
+    const BundleBuffers& buffers, uint32_t movieFlags) {
+  return DecodePlaneBody(dest, ref, geometry, bitstream, end, changedMap, same, buffers, movieFlags,
                          {&ReadCoefficientsBmi2, &ReadResidueBmi2, &RefillBundlesBmi2,
                           ChooseInverseTransformForms(kCpuAvx2)});
 }
@@ -494,9 +546,11 @@ PlaneDecoderForm ChoosePlaneDecoder(uint32_t flags) {
 
 const uint8_t* DecodePlane(uint8_t* dest, const uint8_t* ref, const PlaneGeometry& geometry,
                            const uint8_t* bitstream, const uint8_t* end, uint32_t keyFrame,
-                           uint8_t* changedMap, const BundleBuffers& buffers, uint32_t movieFlags) {
+                           uint8_t* changedMap, SameBlocks same, const BundleBuffers& buffers,
+                           uint32_t movieFlags) {
   static const FormTable<PlaneDecoderForm> form(&ChoosePlaneDecoder);
-  return (*form)(dest, ref, geometry, bitstream, end, keyFrame, changedMap, buffers, movieFlags);
+  return (*form)(dest, ref, geometry, bitstream, end, keyFrame, changedMap, same, buffers,
+                 movieFlags);
 }
 
 }  // namespace vexa

@@ -257,7 +257,7 @@ TEST_F(MovieOpen, FullHdMemoryCountsItsBuffers) {
   Movie* movie = Open(file.path(), MOVIE_NO_READ_THREAD | MOVIE_NO_INITIAL_FILL);
   ASSERT_NE(movie, nullptr) << GetOpenError();
   const PlaneSetLayout layout = ComputePlaneSetLayout(1920, 1080, 1920, 1088);
-  uint64_t buffers = 2 * layout.bytes + layout.mapBytes;
+  uint64_t buffers = 2 * layout.bytes + layout.mapBytes + layout.sameBytes;
   for (uint32_t b = 0; b < kBundleCount; ++b) {
     buffers += BundleBufferBytes(static_cast<BundleId>(b), 1920);
   }

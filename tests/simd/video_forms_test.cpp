@@ -273,15 +273,17 @@ TEST(VectorForms, DecodePlane) {
     }
     const BundleStorage bundles(lumaStride);
     const size_t mapBytes = size_t{lumaStride / 16} * (lumaRows / 16) + 1;
+    const size_t sameBytes = size_t{g.stride / 8} * (g.rows / 8);
     struct Run {
-      Guarded<uint8_t> dest, map;
+      Guarded<uint8_t> dest, map, same;
       ptrdiff_t end;
     };
     auto decode = [&](PlaneDecoderForm form) {
-      Run run{Guarded<uint8_t>(planeBytes, 0xEE), Guarded<uint8_t>(mapBytes), 0};
-      const uint8_t* end =
-          form(run.dest.data(), ref.data(), g, bitstream.data(),
-               bitstream.data() + bitstream.size(), 0, run.map.data(), bundles.buffers(), flags);
+      Run run{Guarded<uint8_t>(planeBytes, 0xEE), Guarded<uint8_t>(mapBytes),
+              Guarded<uint8_t>(sameBytes), 0};
+      const uint8_t* end = form(run.dest.data(), ref.data(), g, bitstream.data(),
+                                bitstream.data() + bitstream.size(), 0, run.map.data(),
+                                {run.same.data(), 0, 1}, bundles.buffers(), flags);
       run.end = end == nullptr ? -1 : end - bitstream.data();
       return run;
     };
@@ -291,14 +293,15 @@ TEST(VectorForms, DecodePlane) {
       ASSERT_EQ(run.end, expected.end) << name << " trial " << trial;
       ASSERT_TRUE(run.dest == expected.dest) << name << " trial " << trial;
       ASSERT_TRUE(run.map == expected.map) << name << " trial " << trial;
+      ASSERT_TRUE(run.same == expected.same) << name << " trial " << trial;
     }
     if (!Benchmarking() || trial != 0) continue;
-    std::vector<uint8_t> dest(planeBytes), map(mapBytes);
+    std::vector<uint8_t> dest(planeBytes), map(mapBytes), same(sameBytes);
     SpeedReport speed("DecodePlane " + std::to_string(w) + "x" + std::to_string(h));
     for (const auto& [name, form] : forms) {
       speed.Time(name, [&, form = form] {
         form(dest.data(), ref.data(), g, bitstream.data(), bitstream.data() + bitstream.size(), 0,
-             map.data(), bundles.buffers(), flags);
+             map.data(), {same.data(), 0, 1}, bundles.buffers(), flags);
       });
     }
   }

@@ -20,7 +20,7 @@ constexpr uint8_t kUntouched = 0xEE;
 struct PlaneFixture {
   PlaneGeometry g;
   uint32_t lumaStride, lumaRows;
-  std::vector<uint8_t> ref, dest, map;
+  std::vector<uint8_t> ref, dest, map, same;
   BundleStorage storage;
 
   PlaneFixture(uint32_t w, uint32_t h, uint32_t kind = 1)
@@ -36,17 +36,21 @@ struct PlaneFixture {
     }
     dest.assign(ref.size(), kUntouched);
     map.assign((lumaStride / 16) * (lumaRows / 16) + 1, 0);
+    same.assign((g.stride / 8) * (g.rows / 8), 0);
   }
   static uint8_t Ref(uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * 7 + y * 13 + 1); }
   uint8_t D(uint32_t x, uint32_t y) const { return dest[y * g.stride + x]; }
 
   // Decodes an exact copy of bitstream (so that reading past it is caught); the end address is
   // returned as an offset into it, -1 for a broken plane.
-  ptrdiff_t Decode(const std::vector<uint8_t>& bitstream, uint32_t flags = 0) {
+  // With the record of generation previous (none for 0) for a decode of previous + 1.
+  ptrdiff_t Decode(const std::vector<uint8_t>& bitstream, uint32_t flags = 0,
+                   uint8_t previous = 0) {
     std::vector<uint8_t> bytes(bitstream);
+    const SameBlocks record = {same.data(), previous, static_cast<uint8_t>(previous + 1)};
     const uint8_t* end =
         DecodePlane(dest.data(), ref.data(), g, bytes.data(), bytes.data() + bytes.size(), 0,
-                    map.data(), storage.buffers(), flags);
+                    map.data(), record, storage.buffers(), flags);
     return end == nullptr ? -1 : end - bytes.data();
   }
   PlaneWriter Writer(uint32_t flags = 0) const { return PlaneWriter(g.width, lumaStride, flags); }
@@ -156,6 +160,68 @@ TEST(DecodePlane, CopiedBandsLandBeforeTheEndAndBeforeABreach) {
                                                            : PlaneFixture::Ref(x, y);
         ASSERT_EQ(plane.D(x, y), expected) << breaks << " " << x << " " << y;
       }
+    }
+  }
+}
+
+// The record of the blocks that dest already holds alike with ref, here of generation 1:
+// copies skip those, the decode (of generation 2) writes 2 where it copied and leaves the rest,
+// but for 0 under the lower half of a scaled block, so that a copy there is made again.
+TEST(DecodePlane, CopiesSkipTheBlocksThatTheRecordHoldsAlike) {
+  auto copies = [](PlaneWriter& w, int n) {
+    for (int b = 0; b < n; ++b) w.Block(0);
+  };
+  // Bands 0 and 1 copy; band 2 copies, fills and has a scaled block at the third column.
+  auto upper = [&](PlaneWriter& w) {
+    w.StartBand(), copies(w, 4);
+    w.StartBand(), copies(w, 4);
+    w.StartBand(), w.Block(0), w.Block(6), w.Fill(42), w.ScaledBlock(6), w.Fill(77);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(PlaneWriter&)> stream;
+    bool breaks;
+    const char* dest;  // per block, band after band: c ref, u untouched, f fill, s scaled
+    const char* recordAfter;
+  } cases[] = {
+      {"well formed",
+       [&](PlaneWriter& w) {
+         upper(w);
+         w.StartBand(), w.Block(10), w.Block(0), w.Block(1);  // a type that writes nothing
+       },
+       false, "uuuu" "uuuu" "ufss" "uuss", "2222" "2222" "2111" "1200"},
+      {"copies under a scaled block",
+       [&](PlaneWriter& w) {
+         upper(w);
+         w.StartBand(), copies(w, 4);
+       },
+       false, "uuuu" "uuuu" "ufss" "uucc", "2222" "2222" "2111" "2222"},
+      {"a breach after a fill",
+       [&](PlaneWriter& w) {
+         w.StartBand(), copies(w, 4);
+         w.StartBand(), w.Block(6), w.Fill(42), w.Block(2), w.Offsets(-9, 0);
+       },
+       true, "uuuu" "fccc" "cccc" "cccc", "2222" "1111" "1111" "1111"},
+  };
+  for (const Case& c : cases) {
+    PlaneFixture plane(32, 32);
+    std::fill(plane.same.begin(), plane.same.end(), 1);
+    PlaneWriter writer = plane.Writer();
+    c.stream(writer);
+    EXPECT_EQ(plane.Decode(plane.Finish(writer), 0, 1) < 0, c.breaks) << c.name;
+    for (uint32_t block = 0; block < 16; ++block) {
+      const uint32_t bx = 8 * (block % 4), by = 8 * (block / 4);
+      for (uint32_t y = by; y < by + 8; ++y) {
+        for (uint32_t x = bx; x < bx + 8; ++x) {
+          const char kind = c.dest[block];
+          const uint8_t expected = kind == 'c'   ? PlaneFixture::Ref(x, y)
+                                   : kind == 'f' ? 42
+                                   : kind == 's' ? 77
+                                                 : kUntouched;
+          ASSERT_EQ(plane.D(x, y), expected) << c.name << " block " << block;
+        }
+      }
+      EXPECT_EQ(plane.same[block], c.recordAfter[block] - '0') << c.name << " block " << block;
     }
   }
 }

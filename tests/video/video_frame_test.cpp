@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encoder/plane_writer.h"
 #include "format/movie_flags.h"
 #include "support/video_streams.h"
 #include "video/mmx_state.h"
@@ -158,18 +159,19 @@ TEST(DecodeVideoFrame, AStrideThatDoesNotFitThePictureWritesNothing) {
   std::vector<uint8_t> packet = scene.packet;
   std::vector<uint8_t> before = buffers.pictures[1];
   EXPECT_FALSE(DecodeVideoFrame(buffers.pictures[1].data(), buffers.pictures[0].data(), nullptr,
-                                nullptr, buffers.map.data(), 40, 24, 32, 32, packet.data(),
-                                static_cast<uint32_t>(packet.size()), 1, buffers.bundles.buffers(),
-                                0, 0));
+                                nullptr, buffers.map.data(), buffers.sameBlocks.data(), 40, 24, 32,
+                                32, packet.data(), static_cast<uint32_t>(packet.size()), 1,
+                                buffers.bundles.buffers(), 0, 0));
   EXPECT_EQ(buffers.pictures[1], before);
 }
 
 // A movie of key frames only may decode into its one picture buffer.
 TEST(DecodeVideoFrame, DecodesIntoItsOwnReference) {
   FrameBuffers buffers(40, 24);
+  std::vector<uint8_t> same(buffers.layout.sameBytes);
   auto decodeInPlace = [&](const std::vector<uint8_t>& packet) {
     return DecodeVideoFrame(buffers.pictures[0].data(), buffers.pictures[0].data(), nullptr,
-                            nullptr, buffers.map.data(), 40, 24, buffers.lumaStride,
+                            nullptr, buffers.map.data(), same.data(), 40, 24, buffers.lumaStride,
                             buffers.lumaRows, packet.data(), static_cast<uint32_t>(packet.size()),
                             1, buffers.bundles.buffers(), 0, 0);
   };
@@ -192,6 +194,85 @@ TEST(DecodeVideoFrame, SetsMmxInUseFromTheFlags) {
   EXPECT_EQ(MmxInUse, 0);
   buffers.Decode(scene.packet, 0, 0);
   EXPECT_EQ(MmxInUse, ProcessorHasPackedIntegers());
+}
+
+// A plane of copies, but for a fill of colour at every spacing-th block (none for 0) and a
+// scaled fill at the second block column of the third band when there is room.
+std::vector<uint8_t> CopyingPlane(const PlaneGeometry& g, uint32_t lumaStride, uint32_t movieFlags,
+                                  uint32_t spacing, uint8_t colour) {
+  PlaneWriter writer(g.width, lumaStride, movieFlags);
+  const bool scaled = spacing != 0 && g.width >= 24 && g.height >= 32;
+  uint32_t block = 0;
+  for (uint32_t y = 0; y < g.height; y += 8) {
+    writer.StartBand();
+    for (uint32_t x = 0; x < g.width; x += 8, ++block) {
+      if (scaled && x == 8 && (y == 16 || y == 24)) {
+        if (y == 16) writer.ScaledBlock(6), writer.Fill(colour);
+        if (y == 24) writer.Block(1);
+        x += 8;
+      } else if (spacing != 0 && block % spacing == 0) {
+        writer.Block(6), writer.Fill(colour);
+      } else {
+        writer.Block(0);
+      }
+    }
+  }
+  std::vector<uint8_t> bitstream;
+  EXPECT_TRUE(writer.Finish(&bitstream));
+  return bitstream;
+}
+
+// The decoder skips the copies that the spare picture already holds. Whatever the sequence of
+// frames (copies, changes and copies again, damaged frames, alpha, both framings), every
+// picture equals the one that copying every block gives.
+TEST(DecodeVideoFrame, SkippedCopiesGiveThePicturesOfCopyingEveryBlock) {
+  struct Mode {
+    uint32_t movieFlags;
+    bool alphaInFile;
+  } modes[] = {
+      {0, false},
+      {MOVIE_REV_BEFORE_I | MOVIE_ALPHA, true},
+      {MOVIE_ALPHA, true},
+      {MOVIE_GRAYSCALE, false},
+  };
+  // r: random blocks of every kind; c: copies only; p: copies with a few fills and a scaled
+  // block; d: a damaged random frame.
+  const std::string sequence = "rccpcprccdccrcpcdcc";
+  uint32_t seed = 40;
+  for (const Mode& mode : modes) {
+    const uint32_t headerFlags = mode.alphaInFile ? kHeaderAlpha : 0;
+    for (const auto& [w, h] : {std::pair{40u, 40u}, {200u, 150u}}) {
+      FrameBuffers kept(w, h), copying(w, h);
+      uint8_t colour = 1;
+      for (size_t f = 0; f < sequence.size(); ++f, ++seed, colour += 37) {
+        const char kind = sequence[f];
+        std::vector<uint8_t> packet;
+        if (kind == 'r' || kind == 'd') {
+          packet = RandomFrame(kept, mode.movieFlags, mode.alphaInFile, seed).packet;
+          if (kind == 'd') packet.resize(packet.size() * 2 / 3);
+        } else {
+          const uint32_t spacing = kind == 'p' ? 5 : 0;
+          const std::vector<uint8_t> y =
+              CopyingPlane(kept.layout.luma, kept.lumaStride, mode.movieFlags, spacing, colour);
+          const std::vector<uint8_t> c =
+              CopyingPlane(kept.layout.chroma, kept.lumaStride, mode.movieFlags, spacing, colour);
+          const bool gray = (mode.movieFlags & MOVIE_GRAYSCALE) != 0;
+          packet = testing::FramePacket(mode.alphaInFile ? &y : nullptr, y,
+                                        (mode.movieFlags & MOVIE_REV_BEFORE_I) == 0,
+                                        gray ? nullptr : &c, gray ? nullptr : &c);
+        }
+        std::fill(copying.sameBlocks.begin(), copying.sameBlocks.end(), 0);
+        const bool clean = kept.Decode(packet, mode.movieFlags, headerFlags);
+        EXPECT_EQ(copying.Decode(packet, mode.movieFlags, headerFlags), clean);
+        EXPECT_EQ(clean, kind != 'd');
+        const std::string where = std::to_string(w) + "x" + std::to_string(h) + " flags " +
+                                  std::to_string(mode.movieFlags) + " frame " + std::to_string(f) +
+                                  " " + kind;
+        ASSERT_EQ(kept.pictures[kept.current], copying.pictures[copying.current]) << where;
+        ASSERT_EQ(kept.alphas[kept.current], copying.alphas[copying.current]) << where;
+      }
+    }
+  }
 }
 
 }  // namespace
