@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "encoder/coefficient_writer.h"
 #include "encoder/forward_transform.h"
@@ -20,7 +21,55 @@ double DcBits(int32_t dc, int32_t previous) {
 }
 
 // The tables tried around the base one.
-constexpr int kQuantiserSteps[] = {0, 2};
+constexpr uint32_t kQuantiserSteps[] = {0, 1, 2};
+// AC values round towards zero by this much before their bits are weighed (TrimCoefficients
+// takes away what does not pay).
+constexpr double kDeadZone = 0.1;
+// Lowering a value is weighed only where it could pay with this many bits saved; more are rare.
+constexpr double kMostBitsSaved = 10;
+
+// The squared error of coded values against the coefficients they stand for, from the
+// coefficients' energy. The transform is orthonormal, so this is the samples' error but for the
+// inverse transform's rounding. Only the DC and the nonzero values (nonzero, as NonzeroAc gives
+// them) are looked at.
+double TransformError(const double* coefficients, const double* steps, const int16_t* block,
+                      double energy, uint64_t nonzero) {
+  double error = energy;
+  for (nonzero |= 1; nonzero != 0; nonzero &= nonzero - 1) {
+    const auto n = std::countr_zero(nonzero);
+    const double c = coefficients[n], d = c - block[n] * steps[n];
+    error += d * d - c * c;
+  }
+  return error;
+}
+
+// Lowers coded AC values by one unit, the highest frequencies first, where the error that adds
+// costs less than the bits it saves; *bits stays the block's coefficient bits. A value's bits
+// depend only on its bit length, so only a power of two can save any.
+void TrimCoefficients(const double* coefficients, const double* steps, double lambda,
+                      int16_t* block, uint32_t* bits) {
+  uint64_t nonzero;
+  NonzeroAc(block, &nonzero);
+  for (; nonzero != 0; nonzero &= ~(uint64_t{1} << 63 >> std::countl_zero(nonzero))) {
+    const auto n = 63 - std::countl_zero(nonzero);
+    while (block[n] != 0) {
+      const int32_t value = block[n];
+      const auto magnitude = static_cast<uint32_t>(std::abs(value));
+      if (!std::has_single_bit(magnitude)) break;
+      const double level = std::fabs(coefficients[n]) / steps[n];
+      const double added = steps[n] * steps[n] * (2 * (level - magnitude) + 1);
+      if (added >= lambda * kMostBitsSaved) break;
+      const auto lowered = static_cast<int32_t>(magnitude) - 1;
+      block[n] = static_cast<int16_t>(value < 0 ? -lowered : lowered);
+      const uint32_t lessBits = CoefficientBits(block);
+      if (added + lambda * (static_cast<double>(lessBits) - *bits) >= 0) {
+        block[n] = static_cast<int16_t>(value);
+        break;
+      }
+      *bits = lessBits;
+    }
+  }
+}
 
 }  // namespace
 
@@ -56,15 +105,55 @@ void BlockChooser::Finish(const uint8_t* source, double bits, BlockChoice* choic
   choice->cost = BlockError(source, choice->recon) + c_.lambda * bits;
 }
 
-bool BlockChooser::FinishDct(const uint8_t* source, double otherBits, double best,
-                             BlockChoice* trial) const {
-  // The exact count of the coefficients' bits is left out where even their fewest cannot win.
-  const uint32_t error = BlockError(source, trial->recon);
-  const double least = otherBits + LeastCoefficientBits(trial->coefficients) + 4;
-  if (error + c_.lambda * least >= best) return false;
-  trial->bits = otherBits + CoefficientBits(trial->coefficients) + 4;
-  trial->cost = error + c_.lambda * trial->bits;
-  return trial->cost < best;
+bool BlockChooser::CodeDct(const double* coefficients, bool intra, int32_t dcMin, int32_t dcMax,
+                           double otherBits, int32_t previousDc, double best,
+                           BlockChoice* trial) const {
+  // Each table's values are weighed first by their error in the transform domain and their
+  // fewest bits; their exact bits are counted from the most promising on, while one can win.
+  struct Candidate {
+    uint32_t q;
+    double error, bits, least;  // bits besides the coefficients'; least: the cost's lower bound
+    int16_t block[64];
+  };
+  constexpr uint32_t kTables = std::size(kQuantiserSteps);
+  Candidate candidates[kTables];
+  uint32_t order[kTables], count = 0;
+  double energy = 0;
+  for (int n = 0; n < 64; ++n) energy += coefficients[n] * coefficients[n];
+  for (const uint32_t step : kQuantiserSteps) {
+    Candidate& c = candidates[count];
+    c.q = std::min<uint32_t>(c_.quantiser + step, 15);
+    Quantise(coefficients, intra, c.q, kDeadZone, dcMin, dcMax, c.block);
+    uint64_t nonzero;
+    if (!NonzeroAc(c.block, &nonzero)) continue;  // holds a value that cannot be written
+    c.error = TransformError(coefficients, QuantSteps(intra, c.q), c.block, energy, nonzero);
+    c.bits = otherBits + DcBits(c.block[0], previousDc) + 4;
+    c.least = c.error + c_.lambda * (c.bits + LeastCoefficientBits(c.block, nonzero));
+    if (c.least >= best) continue;
+    // Kept in the order of their bounds.
+    uint32_t at = count++;
+    for (; at > 0 && candidates[order[at - 1]].least > c.least; --at) order[at] = order[at - 1];
+    order[at] = count - 1;
+  }
+  const Candidate* chosen = nullptr;
+  uint32_t chosenBits = 0;
+  for (uint32_t i = 0; i < count && candidates[order[i]].least < best; ++i) {
+    const Candidate& c = candidates[order[i]];
+    const uint32_t bits = CoefficientBits(c.block);
+    const double cost = c.error + c_.lambda * (c.bits + bits);
+    if (cost < best) {
+      best = cost;
+      chosen = &c;
+      chosenBits = bits;
+    }
+  }
+  if (chosen == nullptr) return false;
+  trial->q = static_cast<uint8_t>(chosen->q);
+  std::memcpy(trial->coefficients, chosen->block, sizeof chosen->block);
+  TrimCoefficients(coefficients, QuantSteps(intra, chosen->q), c_.lambda, trial->coefficients,
+                   &chosenBits);
+  trial->bits = chosen->bits + chosenBits;
+  return true;
 }
 
 void BlockChooser::Fill(const uint8_t* source, BlockChoice* out) {
@@ -187,18 +276,14 @@ void BlockChooser::Intra(const uint8_t* source, int32_t previousDc, BlockChoice*
   for (int i = 0; i < 64; ++i) values[i] = source[i];
   double coefficients[64];
   ForwardTransform(values, coefficients);
-  for (const int step : kQuantiserSteps) {
-    BlockChoice trial;
-    trial.type = 5;
-    trial.q = static_cast<uint8_t>(std::min<uint32_t>(c_.quantiser + step, 15));
-    Quantise(coefficients, true, trial.q, 0.3, 0, 2047, trial.coefficients);
-    int32_t results[64];
-    InverseTransform(trial.coefficients, IntraQuantTable(trial.q), results);
-    for (int i = 0; i < 64; ++i) trial.recon[i] = static_cast<uint8_t>(results[i]);
-    if (FinishDct(source, DcBits(trial.coefficients[0], previousDc), out->cost, &trial)) {
-      *out = trial;
-    }
-  }
+  BlockChoice trial;
+  trial.type = 5;
+  if (!CodeDct(coefficients, true, 0, 2047, 0, previousDc, out->cost, &trial)) return;
+  int32_t results[64];
+  InverseTransform(trial.coefficients, IntraQuantTable(trial.q), results);
+  for (int i = 0; i < 64; ++i) trial.recon[i] = static_cast<uint8_t>(results[i]);
+  Finish(source, trial.bits, &trial);
+  if (trial.cost < out->cost) *out = trial;
 }
 
 void BlockChooser::Copy(const uint8_t* source, const uint8_t* prediction, uint8_t type, int32_t dx,
@@ -244,23 +329,21 @@ void BlockChooser::Inter(const uint8_t* source, const uint8_t* prediction, int32
   for (int i = 0; i < 64; ++i) values[i] = int32_t{source[i]} - prediction[i];
   double coefficients[64];
   ForwardTransform(values, coefficients);
-  for (const int step : kQuantiserSteps) {
-    BlockChoice trial;
-    trial.type = 7;
-    trial.dx = static_cast<int8_t>(dx);
-    trial.dy = static_cast<int8_t>(dy);
-    trial.q = static_cast<uint8_t>(std::min<uint32_t>(c_.quantiser + step, 15));
-    Quantise(coefficients, false, trial.q, 0.3, -1023, 1023, trial.coefficients);
-    int32_t results[64];
-    InverseTransform(trial.coefficients, InterQuantTable(trial.q), results);
-    for (int i = 0; i < 64; ++i) {
-      trial.recon[i] = static_cast<uint8_t>(prediction[i] + static_cast<uint32_t>(results[i]));
-    }
-    if (FinishDct(source, OffsetBits(dx, dy) + DcBits(trial.coefficients[0], previousDc), out->cost,
-                  &trial)) {
-      *out = trial;
-    }
+  BlockChoice trial;
+  trial.type = 7;
+  trial.dx = static_cast<int8_t>(dx);
+  trial.dy = static_cast<int8_t>(dy);
+  if (!CodeDct(coefficients, false, -1023, 1023, OffsetBits(dx, dy), previousDc, out->cost,
+               &trial)) {
+    return;
   }
+  int32_t results[64];
+  InverseTransform(trial.coefficients, InterQuantTable(trial.q), results);
+  for (int i = 0; i < 64; ++i) {
+    trial.recon[i] = static_cast<uint8_t>(prediction[i] + static_cast<uint32_t>(results[i]));
+  }
+  Finish(source, trial.bits, &trial);
+  if (trial.cost < out->cost) *out = trial;
 }
 
 bool EmitContent(const BlockChoice& choice, PlaneWriter& writer) {

@@ -83,9 +83,10 @@ class BlockChooser {
 
  private:
   void Finish(const uint8_t* source, double bits, BlockChoice* choice) const;
-  // Finishes a DCT trial (its recon made) whose bits besides the coefficients and the table
-  // number are otherBits; true when it costs less than best.
-  bool FinishDct(const uint8_t* source, double otherBits, double best, BlockChoice* trial) const;
+  // Codes the coefficients of a DCT trial with the table of least cost and sets its bits (with
+  // otherBits, those of the motion); false when none is estimated to cost less than best.
+  bool CodeDct(const double* coefficients, bool intra, int32_t dcMin, int32_t dcMax,
+               double otherBits, int32_t previousDc, double best, BlockChoice* trial) const;
   BlockCoding c_;
 };
 

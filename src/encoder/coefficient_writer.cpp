@@ -1,5 +1,6 @@
 #include "encoder/coefficient_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -216,14 +217,23 @@ uint32_t CoefficientBits(const int16_t* block) {
   return static_cast<uint32_t>(counter.bits);
 }
 
-uint32_t LeastCoefficientBits(const int16_t* block) {
-  uint64_t nonzero;
-  NonzeroAc(block, &nonzero);
-  uint32_t bits = 4;
+uint32_t LeastCoefficientBits(const int16_t* block, uint64_t nonzero) {
+  // The widest value in each of the first entries: the three groups and the three singles.
+  constexpr uint32_t kEntries = 6;
+  uint32_t widest[kEntries] = {}, bits = 4;
+  const PositionTable& positions = CodedPositions();
   for (; nonzero != 0; nonzero &= nonzero - 1) {
-    const int32_t value = block[std::countr_zero(nonzero)];
-    bits += static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(std::abs(value))));
+    const auto n = static_cast<uint32_t>(std::countr_zero(nonzero));
+    const auto width =
+        static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(std::abs(block[n]))));
+    bits += width + 1;
+    const uint32_t p = positions.of[n];
+    const uint32_t entry = p < 4 ? p + 2 : (p - 4) / 20;
+    widest[entry] = std::max(widest[entry], width);
   }
+  const uint32_t passes = *std::max_element(widest, widest + kEntries);
+  // An entry answers 0 in every pass above its widest value; a group then takes a 1 to open.
+  for (uint32_t e = 0; e < kEntries; ++e) bits += passes - widest[e] + (e < 3 && widest[e] > 0);
   return bits;
 }
 

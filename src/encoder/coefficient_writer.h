@@ -12,9 +12,10 @@ namespace vexa {
 bool WriteCoefficients(BitWriter& out, const int16_t* block);
 // The bits WriteCoefficients writes for block.
 uint32_t CoefficientBits(const int16_t* block);
-// At most CoefficientBits: the pass count and each value's own bits, without the bits that
-// find the values.
-uint32_t LeastCoefficientBits(const int16_t* block);
+// At most CoefficientBits, from the nonzero values (nonzero as NonzeroAc gives it): the pass
+// count, each value's own bits and the bit that finds it, and the bits that the first entries
+// of the list take in the passes before they hold a value.
+uint32_t LeastCoefficientBits(const int16_t* block, uint64_t nonzero);
 
 // The nonzero AC values of block (natural order) as bits 1..63 of mask; false when one is
 // -32768. Plain, and vector where the processor has SSE2.

@@ -95,8 +95,8 @@ __attribute__((target("avx2"))) void ForwardTransformAvx2(const int32_t* values,
 }
 #endif
 
-double QuantStep(bool intra, uint32_t q, uint32_t n) {
-  return GetTables().step[intra ? 1 : 0][q][n];
+const double* QuantSteps(bool intra, uint32_t q) {
+  return GetTables().step[intra ? 1 : 0][q];
 }
 
 void QuantisePlain(const double* coefficients, bool intra, uint32_t q, double deadZone,

@@ -15,9 +15,9 @@ void ForwardTransformPlain(const int32_t* values, double* coefficients);
 void ForwardTransformAvx2(const int32_t* values, double* coefficients);
 #endif
 
-// The quantiser step of natural index n in table q, in orthonormal coefficient units: what one
-// unit of the coded value adds to the coefficient through the inverse transform.
-double QuantStep(bool intra, uint32_t q, uint32_t n);
+// The quantiser steps of table q (natural order), in orthonormal coefficient units: what one
+// unit of a coded value adds to its coefficient through the inverse transform.
+const double* QuantSteps(bool intra, uint32_t q);
 
 // Coded values of the coefficients for table q. AC values round towards zero by deadZone (0 is
 // plain rounding); the DC value rounds to nearest and is clamped to dcMin..dcMax.

@@ -60,7 +60,7 @@ VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings) : settings_(set
   // Quality picks the base quantiser table; the rate-distortion trade follows its step.
   const uint32_t quality = std::clamp<uint32_t>(settings.quality, 1, 100);
   quantiser_ = static_cast<uint32_t>(std::lround((100.0 - quality) * 15 / 99));
-  const double step = QuantStep(true, quantiser_, 0);
+  const double step = QuantSteps(true, quantiser_)[0];
   lambda_ = 0.35 * step * step;
 }
 

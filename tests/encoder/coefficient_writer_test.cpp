@@ -29,7 +29,8 @@ TEST(NonzeroAc, VectorVersionMatchesTheReference) {
 }
 
 // The counts the encoder decides with are the bits the writers write, on sparse and dense
-// blocks; a residue of too many events is neither written nor counted.
+// blocks, and the least count it passes over hopeless tables with is never above them; a
+// residue of too many events is neither written nor counted.
 TEST(CoefficientWriter, CountsAreTheBitsWritten) {
   std::mt19937 random(10);
   for (int trial = 0; trial < 400; ++trial) {
@@ -46,6 +47,9 @@ TEST(CoefficientWriter, CountsAreTheBitsWritten) {
     BitWriter out;
     ASSERT_TRUE(WriteCoefficients(out, block));
     EXPECT_EQ(CoefficientBits(block), out.bitCount()) << trial;
+    uint64_t nonzero;
+    ASSERT_TRUE(NonzeroAc(block, &nonzero));
+    EXPECT_LE(LeastCoefficientBits(block, nonzero), out.bitCount()) << trial;
     BitWriter residueOut;
     uint32_t bits = 0;
     const bool written = WriteResidueBlock(residueOut, residue);
