@@ -57,11 +57,15 @@ VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings) : settings_(set
   for (int p = 0; p < kPlaneCount; ++p) {
     planes_[p] = std::make_unique<PlaneEncoder>(p < kFirstChroma ? layout_.luma : layout_.chroma);
   }
-  // Quality picks the base quantiser table; the rate-distortion trade follows its step.
+  // Quality picks the base quantiser table; the rate-distortion trade follows its step. The
+  // chroma planes take the next coarser table: the eye sees most of a picture in its luma.
   const uint32_t quality = std::clamp<uint32_t>(settings.quality, 1, 100);
-  quantiser_ = static_cast<uint32_t>(std::lround((100.0 - quality) * 15 / 99));
-  const double step = QuantSteps(true, quantiser_)[0];
-  lambda_ = 0.35 * step * step;
+  const auto base = static_cast<uint32_t>(std::lround((100.0 - quality) * 15 / 99));
+  for (uint32_t k = 0; k < 2; ++k) {
+    quantiser_[k] = std::min<uint32_t>(base + k, 15);
+    const double step = QuantSteps(true, quantiser_[k])[0];
+    lambda_[k] = 0.35 * step * step;
+  }
 }
 
 uint32_t VideoEncoder::headerFlags() const {
@@ -92,8 +96,10 @@ void VideoEncoder::LoadSource(const SourcePicture& picture) {
 
 bool VideoEncoder::EncodePlanes(bool intraOnly, std::vector<uint8_t>* planes, PlaneStats* stats) {
   const int spare = 1 - current_;
-  PlaneSettings settings{quantiser_, lambda_, intraOnly, movieFlags(), layout_.luma.stride};
   auto encode = [&](int p) {
+    const int chroma = p >= kFirstChroma ? 1 : 0;
+    const PlaneSettings settings{quantiser_[chroma], lambda_[chroma], intraOnly, movieFlags(),
+                                 layout_.luma.stride};
     const uint8_t *source, *ref;
     uint8_t* recon;
     if (p == kAlphaPlane) {

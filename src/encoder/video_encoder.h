@@ -62,8 +62,10 @@ class VideoEncoder {
 
   VideoEncoderSettings settings_;
   PlaneSetLayout layout_;
-  uint32_t quantiser_;
-  double lambda_;
+  // The base quantiser table and the rate-distortion trade of the luma and alpha planes ([0])
+  // and of the chroma planes ([1]).
+  uint32_t quantiser_[2];
+  double lambda_[2];
   std::vector<uint8_t> source_, sourceAlpha_;
   std::vector<uint8_t> pictures_[2], alphas_[2];
   int current_ = 0;
