@@ -185,18 +185,36 @@ VEXA_WIDE inline __m256i WidenTwice(const uint8_t* p) {
       _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
-// 32 pixels of both rows from even column x of the pointers' rows.
-template <class L, bool kAlpha, class Pointers>
-VEXA_WIDE inline void ColourStep32(const Constants& k, const Pointers& c, size_t x) {
-  const ChromaTerms t = TermsOf(k, Widen(c.cb + x / 2), Widen(c.cr + x / 2));
+// Sixteen bytes from each of columns a and b (even): a's in the low 128-bit lane, b's in the
+// high one; one load when b follows a.
+template <bool kApart>
+VEXA_WIDE inline __m256i LoadBlocks(const uint8_t* row, size_t a, size_t b) {
+  return kApart ? LoadRows(row + a, row + b) : Load(row + a);
+}
+
+// The eight chroma samples of each of columns a and b, widened: a's in the low lane.
+template <bool kApart>
+VEXA_WIDE inline __m256i WidenBlocks(const uint8_t* chroma, size_t a, size_t b) {
+  if (!kApart) return Widen(chroma + a / 2);
+  return _mm256_cvtepu8_epi16(
+      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(chroma + a / 2)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chroma + b / 2))));
+}
+
+// 16 pixels of both rows from each of even columns a and b of the pointers' rows, in one step:
+// a's in the low 128-bit lanes, b's in the high ones. With b = a + 16, 32 pixels from a.
+template <class L, bool kAlpha, bool kApart, class Pointers>
+VEXA_WIDE inline void ColourBlocks(const Constants& k, const Pointers& c, size_t a, size_t b) {
+  const ChromaTerms t =
+      TermsOf(k, WidenBlocks<kApart>(c.cb, a, b), WidenBlocks<kApart>(c.cr, a, b));
   const uint8_t* rows[2] = {c.y0, c.y1};
   const uint8_t* alphas[2] = {c.alpha0, c.alpha1};
   uint8_t* lines[2] = {c.line0, c.line1};
   for (int r = 0; r < 2; ++r) {
-    const __m256i y = Load(rows[r] + x);
-    const __m256i a = kAlpha ? Load(alphas[r] + x) : _mm256_setzero_si256();
-    uint8_t* d = lines[r] + x * L::kBytes;
-    L::Put(k, d, d + 16 * L::kBytes, HalfOf<0>(k, t, y, a), HalfOf<1>(k, t, y, a));
+    const __m256i y = LoadBlocks<kApart>(rows[r], a, b);
+    const __m256i alpha = kAlpha ? LoadBlocks<kApart>(alphas[r], a, b) : _mm256_setzero_si256();
+    L::Put(k, lines[r] + a * L::kBytes, lines[r] + b * L::kBytes, HalfOf<0>(k, t, y, alpha),
+           HalfOf<1>(k, t, y, alpha));
   }
 }
 
@@ -217,7 +235,8 @@ template <class L, bool kAlpha, class Pointers>
 VEXA_WIDE uint32_t ColourSteps(const Constants& k, Pointers& pointers, uint32_t pixels) {
   Pointers c = pointers;  // a local copy: stores to the destination cannot change it
   const uint32_t steps = pixels / 32;
-  for (uint32_t i = 0; i < steps; ++i) ColourStep32<L, kAlpha>(k, c, size_t{32} * i);
+  for (size_t x = 0; x < size_t{32} * steps; x += 32)
+    ColourBlocks<L, kAlpha, false>(k, c, x, x + 16);
   const uint32_t done = 32 * steps;
   c.y0 += done, c.y1 += done, c.cb += done / 2, c.cr += done / 2;
   if (kAlpha) c.alpha0 += done, c.alpha1 += done;
@@ -232,37 +251,47 @@ VEXA_WIDE uint32_t ColourRun(Pointers& pointers, uint32_t pixels) {
 }
 
 // Every changed block of every row pair of a band, all in one loop with the kernel's constants
-// held throughout: a block and its changed neighbour in one 32-pixel step where the kernel has
-// one, otherwise the block alone in a 16-pixel step. row addresses column 0 of the band's first
-// row pair.
+// held throughout. Where the kernel takes two blocks a step, a changed block and its changed
+// neighbour go in one 32-pixel step, and a block without one waits for the next such block of
+// the row pair, however far, to share a step; the last alone when none comes. Otherwise one by
+// one. row addresses column 0 of the band's first row pair.
 template <class Kernel, class Pointers>
 VEXA_WIDE void RunBand(const Kernel& kernel, Pointers row, const BandBlocks& band) {
   const uint32_t words = (band.blocks + 63) / 64;
   for (uint32_t pair = 0; pair < band.pairs; ++pair) {
+    bool waiting = false;  // for a second block
+    size_t first = 0;
     for (uint32_t word = 0; word < words; ++word) {
       for (uint64_t bits = band.marks[word]; bits != 0;) {
         const auto block = static_cast<uint32_t>(std::countr_zero(bits));
         const size_t x = 16 * (64 * size_t{word} + block);
         bits &= bits - 1;
-        if (Kernel::kPairs && ((bits >> block) & 2) != 0) {
-          kernel.Step32(row, x);
-          bits &= bits - 1;
-        } else {
+        if constexpr (!Kernel::kTwoBlocks) {
           kernel.Step16(row, x);
+        } else if (((bits >> block) & 2) != 0) {
+          kernel.template StepTwo<false>(row, x, x + 16);
+          bits &= bits - 1;
+        } else if (waiting) {
+          kernel.template StepTwo<true>(row, first, x);
+          waiting = false;
+        } else {
+          first = x;
+          waiting = true;
         }
       }
     }
+    if (waiting && Kernel::kTwoBlocks) kernel.Step16(row, first);
     NextRowPair(row, band);
   }
 }
 
 template <class L, bool kAlpha>
 struct ColourKernel {
-  static constexpr bool kPairs = true;
+  static constexpr bool kTwoBlocks = true;
   Constants k;
-  template <class Pointers>
-  VEXA_WIDE void Step32(const Pointers& c, size_t x) const {
-    ColourStep32<L, kAlpha>(k, c, x);
+  template <bool kApart, class Pointers>
+  VEXA_WIDE void StepTwo(const Pointers& c, size_t a, size_t b) const {
+    ColourBlocks<L, kAlpha, kApart>(k, c, a, b);
   }
   template <class Pointers>
   VEXA_WIDE void Step16(const Pointers& c, size_t x) const {
@@ -312,12 +341,7 @@ VEXA_WIDE uint32_t YuvRun(Pointers& pointers, uint32_t pixels) {
 
 template <bool kUyvy>
 struct YuvKernel {
-  static constexpr bool kPairs = false;  // two 16-pixel steps cost what one 32-pixel step does
-  template <class Pointers>
-  VEXA_WIDE void Step32(const Pointers& c, size_t x) const {
-    YuvRow32<kUyvy>(c.y0 + x, c.cb + x / 2, c.cr + x / 2, c.line0 + 2 * x);
-    YuvRow32<kUyvy>(c.y1 + x, c.cb + x / 2, c.cr + x / 2, c.line1 + 2 * x);
-  }
+  static constexpr bool kTwoBlocks = false;  // no arithmetic to share: a block costs its bytes
   // One row in each 128-bit lane, the eight chroma pairs in both.
   template <class Pointers>
   VEXA_WIDE void Step16(const Pointers& c, size_t x) const {
