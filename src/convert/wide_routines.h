@@ -3,6 +3,7 @@
 // The steps take the routine's local pointers (y0, y1, alpha0, alpha1, cb, cr, line0, line1).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -229,14 +230,41 @@ VEXA_WIDE inline void ColourStep16(const Constants& k, const Pointers& c, size_t
          HalfOf<1>(k, t, y, a));
 }
 
+VEXA_WIDE inline void FetchAhead(const uint8_t* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(p + 512), _MM_HINT_T0);
+}
+
 // Normal-width colour from an even column, 32 pixels a step, with the constants given; returns
-// the pixels left over.
+// the pixels left over. Row 0 of up to 4096 pixels, then row 1 with the chroma terms that row 0
+// kept: each row is then one stream in and one out, which keeps up better with frames that come
+// from memory than both rows side by side; the planes are fetched a little ahead.
 template <class L, bool kAlpha, class Pointers>
 VEXA_WIDE uint32_t ColourSteps(const Constants& k, Pointers& pointers, uint32_t pixels) {
-  Pointers c = pointers;  // a local copy: stores to the destination cannot change it
+  Pointers c = pointers;              // a local copy: stores to the destination cannot change it
+  constexpr uint32_t kStretch = 128;  // steps
+  ChromaTerms terms[kStretch];
   const uint32_t steps = pixels / 32;
-  for (size_t x = 0; x < size_t{32} * steps; x += 32)
-    ColourBlocks<L, kAlpha, false>(k, c, x, x + 16);
+  for (uint32_t start = 0; start < steps; start += kStretch) {
+    const uint32_t count = std::min(kStretch, steps - start);
+    for (int r = 0; r < 2; ++r) {
+      const uint8_t* row = r == 0 ? c.y0 : c.y1;
+      const uint8_t* alphaRow = r == 0 ? c.alpha0 : c.alpha1;
+      uint8_t* line = r == 0 ? c.line0 : c.line1;
+      for (uint32_t i = 0; i < count; ++i) {
+        const size_t x = size_t{32} * (start + i);
+        FetchAhead(row + x);
+        if (r == 0) {
+          FetchAhead(c.cb + x / 2);
+          FetchAhead(c.cr + x / 2);
+          terms[i] = TermsOf(k, Widen(c.cb + x / 2), Widen(c.cr + x / 2));
+        }
+        const __m256i y = Load(row + x);
+        const __m256i alpha = kAlpha ? Load(alphaRow + x) : _mm256_setzero_si256();
+        L::Put(k, line + x * L::kBytes, line + (x + 16) * L::kBytes,
+               HalfOf<0>(k, terms[i], y, alpha), HalfOf<1>(k, terms[i], y, alpha));
+      }
+    }
+  }
   const uint32_t done = 32 * steps;
   c.y0 += done, c.y1 += done, c.cb += done / 2, c.cr += done / 2;
   if (kAlpha) c.alpha0 += done, c.alpha1 += done;

@@ -77,9 +77,12 @@ TEST(VectorForms, PixelFamilies) {
           const GroupSlot& plain = family.groups[GroupSlotIndex(false, doubled, variant)];
           const GroupSlot& packed = family.groups[GroupSlotIndex(true, doubled, variant)];
           for (int trial = 0; trial < 8; ++trial) {
-            // The first trial walks every chroma value; the others take random counts, some
-            // long enough for the 256-bit steps and their tails.
-            uint32_t groups = trial == 0 ? 128 : 1 + random() % (trial % 2 ? 24 : 80);
+            // The first trial walks every chroma value; the last is longer than the 4096
+            // pixels the 256-bit steps take a row at a time; the others take random counts,
+            // some long enough for the 256-bit steps and their tails.
+            uint32_t groups = trial == 0   ? 128
+                              : trial == 7 ? 1050
+                                           : 1 + random() % (trial % 2 ? 24 : 80);
             if (plain.granularity == 3 || packed.granularity == 3) groups = (groups + 1) & ~1u;
             const uint32_t pixels = 4 * groups;
             // Odd trials keep the luma where both paths agree.
