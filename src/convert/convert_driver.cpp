@@ -399,11 +399,20 @@ void ConvertChangedBlocks(PixelFamily& family, const Destination& destination, c
                           HeightScaleOf(mode) == 1 && (flags & kCopyGray) == 0;
   const uint32_t blocks = width / 16;
   std::vector<uint64_t> marks((blocks + 63) / 64);
+  std::vector<uint32_t> runs;  // first column and groups of each run, for the group routines
+  runs.reserve(blocks + 2);
   for (uint32_t row = 0; row + 15 < rows; row += 16) {
     const uint8_t* m = map + size_t{row / 16} * mapStep;
     FindMarks(m, m + below, blocks, marks);
     if (std::all_of(marks.begin(), marks.end(), [](uint64_t word) { return word == 0; })) continue;
     const BandBlocks band = {marks.data(), blocks, 8, stride, chromaStride, pitch};
+    runs.clear();
+    if (!wholeBands) {
+      ForEachRun(band, [&](uint32_t first, uint32_t count) {
+        runs.push_back(16 * first);
+        runs.push_back(4 * count);
+      });
+    }
     for (uint32_t r = row; r < row + 16; r += 2) {
       const uint8_t* y = planes.y + size_t{r} * stride;
       const uint8_t* alpha = planes.alpha != nullptr ? planes.alpha + size_t{r} * stride : nullptr;
@@ -417,8 +426,8 @@ void ConvertChangedBlocks(PixelFamily& family, const Destination& destination, c
         family.packedBand(c, band);
         break;
       }
-      ForEachRun(band, [&](uint32_t first, uint32_t count) {
-        const uint32_t column = 16 * first;
+      for (size_t i = 0; i < runs.size(); i += 2) {
+        const uint32_t column = runs[i];
         c.y0 = y + column;
         c.y1 = c.y0 + stride;
         c.alpha0 = alpha != nullptr ? alpha + column : nullptr;
@@ -427,8 +436,8 @@ void ConvertChangedBlocks(PixelFamily& family, const Destination& destination, c
         c.cr = chroma.cr + chromaRow + column / 2;
         c.line0 = line + ptrdiff_t{column} * scale * bpp;
         c.line1 = c.line0 + pitch;
-        c.groupEven(c, 4 * count);
-      });
+        c.groupEven(c, runs[i + 1]);
+      }
     }
   }
 
