@@ -344,8 +344,12 @@ VEXA_WIDE inline void YuvRow32(const uint8_t* y, const uint8_t* cb, const uint8_
   __m256i low, high;
   YuvPixels<kUyvy>(Load(y), _mm256_set_m128i(_mm_unpackhi_epi8(u, v), _mm_unpacklo_epi8(u, v)), low,
                    high);
-  Store(line, _mm256_permute2x128_si256(low, high, 0x20));
-  Store(line + 32, _mm256_permute2x128_si256(low, high, 0x31));
+  // Four 16-byte stores straight from the lanes: no lane crossing, and a little faster than
+  // two lane permutes and 32-byte stores.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(line), _mm256_castsi256_si128(low));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 16), _mm256_castsi256_si128(high));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 32), _mm256_extracti128_si256(low, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 48), _mm256_extracti128_si256(high, 1));
 }
 
 // Normal-width packed YUV colour, 32 pixels a step; returns the pixels left over. One row after
