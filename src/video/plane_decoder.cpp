@@ -167,9 +167,10 @@ class PlaneDecoder {
   uint32_t y() const { return y_; }
 
  private:
-  bool Block(uint32_t type);  // any type but 0
-  void CopyRun();             // type 0 and the copies that follow it in the band
-  bool MotionRun();           // type 2 and the motion copies with its offsets that follow it
+  bool Block(uint32_t type);                     // any type but 0
+  void CopyRun();                                // type 0 and the copies that follow it in the band
+  void CopyBlocks(uint32_t x, uint32_t blocks);  // of the reference, at (x, y_)
+  bool MotionRun();  // type 2 and the motion copies with its offsets that follow it
   bool Scaled();
   bool ScaledArea();              // the 16x16 area of a scaled block by its subtype
   bool Source(uint32_t subtype);  // an 8x8 block by subtype into scratch_
@@ -248,6 +249,8 @@ bool PlaneDecoder::Decode(BitReader& reader, const BundleBuffers& buffers, uint3
   return true;
 }
 
+constexpr uint32_t kLongCopyRun = 16;  // blocks
+
 void PlaneDecoder::CopyRun() {
   // Copies, the commonest blocks, come in runs: the run's rows are copied whole, but for the
   // blocks that the picture already holds from the reference.
@@ -256,26 +259,42 @@ void PlaneDecoder::CopyRun() {
   const uint32_t blocks = 1 + Prefix(types.bytes + types.read, room, 0);
   types.read += blocks - 1;
   uint8_t* const same = sameRow_ + x_ / 8;
-  const uint8_t previous = same_.previous;
-  for (uint32_t b = 0; dest_ != ref_ && b < blocks;) {
-    if (previous != 0) b += Prefix(same + b, blocks - b, previous);
-    if (b == blocks) break;
-    const uint32_t differ =
-        previous != 0 ? Prefix<true>(same + b, blocks - b, previous) : blocks - b;
-    uint8_t* to = At(x_ + 8 * b, y_);
-    if (8 * differ == g_.stride) {  // whole rows: one stretch of bytes
-      const uint64_t start = static_cast<uint64_t>(to - dest_);
-      if (start != copyStart_ + copyBytes_) FlushCopies();
-      if (copyBytes_ == 0) copyStart_ = start;
-      copyBytes_ += 8 * g_.stride;
+  const uint8_t previous = same_.previous, current = same_.current;
+  if (dest_ != ref_) {
+    // Short runs are copied whole: in moving pictures, where they are common, weighing them
+    // against the record cost more than the copies it saved.
+    if (previous == 0 || blocks < kLongCopyRun) {
+      CopyBlocks(x_, blocks);
     } else {
-      CopyRows(to, ref_ + (to - dest_), g_.stride, differ);
+      // In an odd band, a block holds alike only when the one above was copied too: the band
+      // above may have written this one as the lower half of a scaled block.
+      const uint8_t* above = (y_ & 8) != 0 ? same - g_.stride / 8 : nullptr;
+      for (uint32_t b = 0; b < blocks;) {
+        uint32_t agree = Prefix(same + b, blocks - b, previous);
+        if (above != nullptr) agree = std::min(agree, Prefix(above + b, blocks - b, current));
+        b += agree;
+        if (b == blocks) break;
+        const uint32_t differ = std::max(1u, Prefix<true>(same + b, blocks - b, previous));
+        CopyBlocks(x_ + 8 * b, differ);
+        b += differ;
+      }
     }
-    b += differ;
   }
-  FillBytes(same, blocks, same_.current);
+  FillBytes(same, blocks, current);
   x_ += 8 * blocks;
   q_ += g_.kind * blocks;
+}
+
+void PlaneDecoder::CopyBlocks(uint32_t x, uint32_t blocks) {
+  uint8_t* to = At(x, y_);
+  if (8 * blocks == g_.stride) {  // whole rows: one stretch of bytes
+    const uint64_t start = static_cast<uint64_t>(to - dest_);
+    if (start != copyStart_ + copyBytes_) FlushCopies();
+    if (copyBytes_ == 0) copyStart_ = start;
+    copyBytes_ += 8 * g_.stride;
+  } else {
+    CopyRows(to, ref_ + (to - dest_), g_.stride, blocks);
+  }
 }
 
 bool PlaneDecoder::MotionRun() {
@@ -398,9 +417,6 @@ bool PlaneDecoder::Scaled() {
   const bool lowerHalf = (y_ & 8) != 0;  // of the block decoded in the band above
   if (x_ + 16 > g_.width || (!lowerHalf && y_ + 16 > g_.rows)) return false;
   if (!lowerHalf && !ScaledArea()) return false;
-  // The band below holds the lower half: a copy there, where the stream should have the lower
-  // half's type, must be made again.
-  if (!lowerHalf) sameRow_[g_.stride / 8 + x_ / 8] = sameRow_[g_.stride / 8 + x_ / 8 + 1] = 0;
   Mark(q_);
   Mark(q_ + g_.kind);
   return true;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "encoder/plane_writer.h"
@@ -164,53 +165,61 @@ TEST(DecodePlane, CopiedBandsLandBeforeTheEndAndBeforeABreach) {
   }
 }
 
-// The record of the blocks that dest already holds alike with ref, here of generation 1:
-// copies skip those, the decode (of generation 2) writes 2 where it copied and leaves the rest,
-// but for 0 under the lower half of a scaled block, so that a copy there is made again.
+// The record of the blocks that dest already holds alike with ref, here of generation 1: long
+// runs of copies (16 blocks here) skip those, the decode (of generation 2) writes 2 where it
+// copied and leaves the rest. Below a block that was not copied (as the upper half of a scaled
+// block) a copy is made whatever the record says.
 TEST(DecodePlane, CopiesSkipTheBlocksThatTheRecordHoldsAlike) {
   auto copies = [](PlaneWriter& w, int n) {
     for (int b = 0; b < n; ++b) w.Block(0);
   };
-  // Bands 0 and 1 copy; band 2 copies, fills and has a scaled block at the third column.
+  // Bands 0 and 1 copy; band 2 has a copy, a fill, a scaled block and 12 copies.
   auto upper = [&](PlaneWriter& w) {
-    w.StartBand(), copies(w, 4);
-    w.StartBand(), copies(w, 4);
+    w.StartBand(), copies(w, 16);
+    w.StartBand(), copies(w, 16);
     w.StartBand(), w.Block(0), w.Block(6), w.Fill(42), w.ScaledBlock(6), w.Fill(77);
+    copies(w, 12);
   };
+  const std::string all(16, 'u'), skipped(16, '2'), band2 = "cfss" + std::string(12, 'c'),
+                                                    record2 = "2111" + skipped.substr(4),
+                                                    untouched(16, '1');
   struct Case {
     const char* name;
     std::function<void(PlaneWriter&)> stream;
     bool breaks;
-    const char* dest;  // per block, band after band: c ref, u untouched, f fill, s scaled
-    const char* recordAfter;
+    std::string dest;  // per block, band after band: c ref, u untouched, f fill, s scaled
+    std::string recordAfter;
   } cases[] = {
       {"well formed",
        [&](PlaneWriter& w) {
          upper(w);
          w.StartBand(), w.Block(10), w.Block(0), w.Block(1);  // a type that writes nothing
+         copies(w, 12);
        },
-       false, "uuuu" "uuuu" "ufss" "uuss", "2222" "2222" "2111" "1200"},
+       false, all + all + band2 + "ucss" + std::string(12, 'c'),
+       skipped + skipped + record2 + "1211" + skipped.substr(4)},
       {"copies under a scaled block",
        [&](PlaneWriter& w) {
          upper(w);
-         w.StartBand(), copies(w, 4);
+         w.StartBand(), copies(w, 16);
        },
-       false, "uuuu" "uuuu" "ufss" "uucc", "2222" "2222" "2111" "2222"},
+       false, all + all + band2 + "uccc" + std::string(12, 'u'),
+       skipped + skipped + record2 + skipped},
       {"a breach after a fill",
        [&](PlaneWriter& w) {
-         w.StartBand(), copies(w, 4);
+         w.StartBand(), copies(w, 16);
          w.StartBand(), w.Block(6), w.Fill(42), w.Block(2), w.Offsets(-9, 0);
        },
-       true, "uuuu" "fccc" "cccc" "cccc", "2222" "1111" "1111" "1111"},
+       true, all + "f" + std::string(47, 'c'), skipped + untouched + untouched + untouched},
   };
   for (const Case& c : cases) {
-    PlaneFixture plane(32, 32);
+    PlaneFixture plane(128, 32);
     std::fill(plane.same.begin(), plane.same.end(), 1);
     PlaneWriter writer = plane.Writer();
     c.stream(writer);
     EXPECT_EQ(plane.Decode(plane.Finish(writer), 0, 1) < 0, c.breaks) << c.name;
-    for (uint32_t block = 0; block < 16; ++block) {
-      const uint32_t bx = 8 * (block % 4), by = 8 * (block / 4);
+    for (uint32_t block = 0; block < 64; ++block) {
+      const uint32_t bx = 8 * (block % 16), by = 8 * (block / 16);
       for (uint32_t y = by; y < by + 8; ++y) {
         for (uint32_t x = bx; x < bx + 8; ++x) {
           const char kind = c.dest[block];
@@ -452,8 +461,10 @@ TEST(DecodePlane, RunsOfMotionCopiesMoveEachBlockByItsOffsets) {
   };
   std::vector<std::vector<Step>> bands(3);
   for (uint32_t b = 0; b < 25; ++b) {  // runs of 10, 5, a fill, then alternating offsets
-    bands[0].push_back(b < 10 ? Step{2, 3, 1} : b < 15 ? Step{2, -2, 0} : b == 15 ? Step{6, 0, 0}
-                       : Step{2, static_cast<int32_t>(b % 2), 0});
+    bands[0].push_back(b < 10    ? Step{2, 3, 1}
+                       : b < 15  ? Step{2, -2, 0}
+                       : b == 15 ? Step{6, 0, 0}
+                                 : Step{2, static_cast<int32_t>(b % 2), 0});
     bands[1].push_back(Step{2, 0, b < 20 ? -8 : 8});
   }
   for (uint32_t b = 0; b < 25; ++b) bands[2].push_back(Step{2, 8, 0});  // the last one leaves
@@ -471,8 +482,7 @@ TEST(DecodePlane, RunsOfMotionCopiesMoveEachBlockByItsOffsets) {
       const Step& step = bands[band][b];
       for (uint32_t y = 8 * band; y < 8 * band + 8; ++y) {
         for (uint32_t x = 8 * b; x < 8 * b + 8; ++x) {
-          const uint8_t expected =
-              step.type == 6 ? 9 : PlaneFixture::Ref(x + step.dx, y + step.dy);
+          const uint8_t expected = step.type == 6 ? 9 : PlaneFixture::Ref(x + step.dx, y + step.dy);
           ASSERT_EQ(plane.D(x, y), expected) << "block " << b << " band " << band;
         }
       }
