@@ -6,6 +6,7 @@
 
 #include "base/cpu_flags.h"
 #include "format/movie_flags.h"
+#include "video/wide_bits.h"
 
 namespace vexa {
 
@@ -83,112 +84,209 @@ void StartBundles(BundleSet* set, const BundleBuffers& buffers, uint32_t decoded
 
 namespace {
 
-// The reader in locals while a chunk is read (stores into the buffers cannot change it), put
-// back when done.
-struct LocalReader {
-  BitReader& home;
-  BitReader reader;
-  explicit LocalReader(BitReader& r) : home(r), reader(r) {}
-  ~LocalReader() { home = reader; }
+// The chunks' values are read through one of two sources with the same operations: the reader
+// itself, which checks every word it loads against the end, and a 64-bit view of it where the
+// chunk's bits are sure to lie before the end. Need(m) makes at least m bits (m <= 56) ready for
+// Peek, which sees up to 16 of them.
+struct CheckedBits {
+  BitReader reader;  // in locals while a chunk is read (stores into the buffers cannot change it)
+  void Need(uint32_t) {}
+  uint32_t Peek(uint32_t m) const { return PeekBits(reader, m); }
+  void Skip(uint32_t n) { SkipBits(reader, n); }
 };
 
-uint32_t ReadSigned(BitReader& reader, uint32_t magnitude) {
-  return magnitude != 0 && ReadBit(reader) ? 0u - magnitude : magnitude;
+struct WideBits {
+  WideBitReader reader;
+  void Need(uint32_t m) {
+    if (reader.count() < m) reader.Fill();
+  }
+  uint32_t Peek(uint32_t m) const {
+    return static_cast<uint32_t>(reader.bits()) & ((1u << m) - 1);
+  }
+  void Skip(uint32_t n) { reader.Skip(n); }
+};
+
+// The most bits a chunk's values take, for each value: a DC value's width and sign, with its
+// share of the group width, and less for the others.
+constexpr uint32_t kValueBitsAtMost = 17;
+constexpr uint32_t kChunkHeadBitsAtMost = 16;
+
+template <class Bits>
+VEXA_BIT_LOOP_BODY uint32_t Read(Bits& bits, uint32_t n) {
+  const uint32_t value = bits.Peek(n);
+  bits.Skip(n);
+  return value;
 }
 
-bool ReadTypes(Bundle& b, BitReader& in, uint32_t n) {
-  LocalReader local(in);
-  BitReader& reader = local.reader;
-  if (ReadBit(reader)) {
-    std::memset(b.bytes, static_cast<int>(ReadBits(reader, 4)), n);
+// A magnitude of n bits (0 <= n <= 15), then its sign when it is not 0. The caller has 16 bits
+// ready.
+template <class Bits>
+VEXA_BIT_LOOP_BODY uint32_t ReadSigned(Bits& bits, uint32_t n) {
+  const uint32_t v = bits.Peek(n + 1);
+  const uint32_t magnitude = v & ((1u << n) - 1);
+  bits.Skip(n + (magnitude != 0));
+  return v >> n ? 0u - magnitude : magnitude;
+}
+
+// A symbol of a code, from its table and longest length.
+struct SymbolCode {
+  const uint8_t* table;
+  uint32_t maxBits;
+  const uint8_t* order;
+  explicit SymbolCode(const ValueTree& tree)
+      : table(kCodeTables[tree.code]), maxBits(kCodeMaxBits[tree.code]), order(tree.order) {}
+};
+
+template <class Bits>
+VEXA_BIT_LOOP_BODY uint32_t Decode(Bits& bits, const SymbolCode& code) {
+  const uint8_t entry = code.table[bits.Peek(code.maxBits)];
+  bits.Skip(entry >> 4);
+  return code.order[entry & 15];
+}
+
+template <class Bits>
+VEXA_BIT_LOOP_BODY bool ReadTypes(Bits& bits, Bundle& b, uint32_t n) {
+  uint8_t* out = b.bytes;
+  bits.Need(5);
+  if (Read(bits, 1)) {
+    std::memset(out, static_cast<int>(Read(bits, 4)), n);
     return true;
   }
+  const SymbolCode code(b.tree);
   uint8_t last = 0;
   uint32_t stored = 0;
   while (stored < n) {
-    const uint32_t s = DecodeSymbol(reader, b.tree);
+    bits.Need(7);
+    const uint32_t s = Decode(bits, code);
     if (s < 12) {
       last = static_cast<uint8_t>(s);
-      b.bytes[stored++] = last;
+      out[stored++] = last;
       continue;
     }
     const uint32_t repeat = s == 15 ? 32 : 4 * (s - 11);
     if (repeat > n - stored) return false;
-    std::memset(b.bytes + stored, last, repeat);
+    std::memset(out + stored, last, repeat);
     stored += repeat;
   }
   return true;
 }
 
-uint8_t ReadColour(BundleSet& set, BitReader& reader) {
-  const uint32_t high = DecodeSymbol(reader, set.highNibbleTrees[set.previousHighNibble]);
-  set.previousHighNibble = high;
-  const uint32_t v = high * 16 + DecodeSymbol(reader, set.bundle[kColours].tree);
-  if (!set.olderColours) return static_cast<uint8_t>(v);
+// One colour: its high nibble through the tree that the previous one chooses, then the low one.
+template <class Bits>
+VEXA_BIT_LOOP_BODY uint8_t ReadColour(Bits& bits, const ValueTree* highTrees,
+                                      const SymbolCode& low, bool older, uint32_t& high) {
+  bits.Need(14);
+  high = Decode(bits, SymbolCode(highTrees[high]));
+  const uint32_t v = high * 16 + Decode(bits, low);
+  if (!older) return static_cast<uint8_t>(v);
   return static_cast<uint8_t>(v < 128 ? 128 + v : 128 - (v - 128));
 }
 
-void ReadColours(BundleSet& set, BitReader& in, uint32_t n) {
-  LocalReader local(in);
-  BitReader& reader = local.reader;
+template <class Bits>
+VEXA_BIT_LOOP_BODY void ReadColours(Bits& bits, BundleSet& set, uint32_t n) {
   uint8_t* out = set.bundle[kColours].bytes;
-  if (ReadBit(reader)) {
-    std::memset(out, ReadColour(set, reader), n);
+  const SymbolCode low(set.bundle[kColours].tree);
+  const ValueTree* highTrees = set.highNibbleTrees;
+  const bool older = set.olderColours;
+  uint32_t high = set.previousHighNibble;
+  bits.Need(1);
+  if (Read(bits, 1)) {
+    std::memset(out, ReadColour(bits, highTrees, low, older, high), n);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) out[i] = ReadColour(bits, highTrees, low, older, high);
+  }
+  set.previousHighNibble = high;
+}
+
+template <class Bits>
+VEXA_BIT_LOOP_BODY void ReadPatterns(Bits& bits, Bundle& b, uint32_t n) {
+  uint8_t* out = b.bytes;
+  const SymbolCode code(b.tree);
+  for (uint32_t i = 0; i < n; ++i) {
+    bits.Need(14);
+    const uint32_t low = Decode(bits, code);
+    out[i] = static_cast<uint8_t>(Decode(bits, code) << 4 | low);
+  }
+}
+
+template <class Bits>
+VEXA_BIT_LOOP_BODY void ReadOffsets(Bits& bits, Bundle& b, uint32_t n) {
+  uint8_t* out = b.bytes;
+  bits.Need(6);
+  if (Read(bits, 1)) {
+    std::memset(out, static_cast<int>(ReadSigned(bits, 4) & 0xFF), n);
     return;
   }
-  for (uint32_t i = 0; i < n; ++i) out[i] = ReadColour(set, reader);
-}
-
-void ReadPatterns(Bundle& b, BitReader& in, uint32_t n) {
-  LocalReader local(in);
-  BitReader& reader = local.reader;
+  const SymbolCode code(b.tree);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t low = DecodeSymbol(reader, b.tree);
-    b.bytes[i] = static_cast<uint8_t>(DecodeSymbol(reader, b.tree) << 4 | low);
+    bits.Need(8);
+    const uint32_t magnitude = Decode(bits, code);
+    // A sign bit follows a magnitude that is not 0.
+    const uint32_t negative = Read(bits, magnitude != 0);
+    out[i] = static_cast<uint8_t>(negative ? 0u - magnitude : magnitude);
   }
 }
 
-void ReadOffsets(Bundle& b, BitReader& in, uint32_t n) {
-  LocalReader local(in);
-  BitReader& reader = local.reader;
-  if (ReadBit(reader)) {
-    std::memset(b.bytes, static_cast<int>(ReadSigned(reader, ReadBits(reader, 4)) & 0xFF), n);
-    return;
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    b.bytes[i] = static_cast<uint8_t>(ReadSigned(reader, DecodeSymbol(reader, b.tree)));
-  }
-}
-
-void ReadDc(Bundle& b, BitReader& in, uint32_t n, bool inter) {
-  LocalReader local(in);
-  BitReader& reader = local.reader;
+template <class Bits>
+VEXA_BIT_LOOP_BODY void ReadDc(Bits& bits, Bundle& b, uint32_t n, bool inter) {
   uint16_t* out = b.Words();
-  uint32_t v = inter ? ReadSigned(reader, ReadBits(reader, 10)) : ReadBits(reader, 11);
+  bits.Need(16);
+  uint32_t v = inter ? ReadSigned(bits, 10) : Read(bits, 11);
   out[0] = static_cast<uint16_t>(v);
   for (uint32_t i = 1; i < n; i += 8) {
     const uint32_t group = std::min<uint32_t>(8, n - i);
-    const uint32_t width = ReadBits(reader, 4);
+    bits.Need(4);
+    const uint32_t width = Read(bits, 4);
     for (uint32_t j = 0; j < group; ++j) {
-      if (width != 0) v += ReadSigned(reader, ReadBits(reader, width));
+      bits.Need(16);
+      v += ReadSigned(bits, width);
       out[i + j] = static_cast<uint16_t>(v);
     }
   }
 }
 
-void ReadRuns(Bundle& b, BitReader& in, uint32_t n) {
-  LocalReader local(in);
-  BitReader& reader = local.reader;
-  if (ReadBit(reader)) {
-    std::memset(b.bytes, static_cast<int>(ReadBits(reader, 4)), n);
+template <class Bits>
+VEXA_BIT_LOOP_BODY void ReadRuns(Bits& bits, Bundle& b, uint32_t n) {
+  uint8_t* out = b.bytes;
+  bits.Need(5);
+  if (Read(bits, 1)) {
+    std::memset(out, static_cast<int>(Read(bits, 4)), n);
     return;
   }
-  for (uint32_t i = 0; i < n; ++i) b.bytes[i] = static_cast<uint8_t>(DecodeSymbol(reader, b.tree));
+  const SymbolCode code(b.tree);
+  for (uint32_t i = 0; i < n; ++i) {
+    bits.Need(7);
+    out[i] = static_cast<uint8_t>(Decode(bits, code));
+  }
 }
 
-}  // namespace
-
-namespace {
+// The n values of bundle id's chunk; false when they break the stream's limits.
+template <class Bits>
+VEXA_BIT_LOOP_BODY bool ReadChunk(Bits& bits, BundleSet* set, uint32_t id, uint32_t n) {
+  Bundle& b = set->bundle[id];
+  switch (id) {
+    case kBlockTypes:
+    case kScaledSubtypes:
+      return ReadTypes(bits, b, n);
+    case kColours:
+      ReadColours(bits, *set, n);
+      return true;
+    case kPatternRows:
+      ReadPatterns(bits, b, n);
+      return true;
+    case kOffsetsX:
+    case kOffsetsY:
+      ReadOffsets(bits, b, n);
+      return true;
+    case kDcIntra:
+    case kDcInter:
+      ReadDc(bits, b, n, id == kDcInter);
+      return true;
+    default:
+      ReadRuns(bits, b, n);
+      return true;
+  }
+}
 
 VEXA_BIT_LOOP_BODY bool RefillBody(BundleSet* set, BitReader& reader) {
   for (uint32_t id = 0; id < kBundleCount; ++id) {
@@ -201,29 +299,17 @@ VEXA_BIT_LOOP_BODY bool RefillBody(BundleSet* set, BitReader& reader) {
       continue;
     }
     if (n > b.capacity) return false;
-    switch (id) {
-      case kBlockTypes:
-      case kScaledSubtypes:
-        if (!ReadTypes(b, reader, n)) return false;
-        break;
-      case kColours:
-        ReadColours(*set, reader, n);
-        break;
-      case kPatternRows:
-        ReadPatterns(b, reader, n);
-        break;
-      case kOffsetsX:
-      case kOffsetsY:
-        ReadOffsets(b, reader, n);
-        break;
-      case kDcIntra:
-      case kDcInter:
-        ReadDc(b, reader, n, id == kDcInter);
-        break;
-      default:
-        ReadRuns(b, reader, n);
-        break;
+    bool read;
+    if (WideBitsFit(reader, kChunkHeadBitsAtMost + uint64_t{kValueBitsAtMost} * n)) {
+      WideBits bits{WideBitReader(reader)};
+      read = ReadChunk(bits, set, id, n);
+      bits.reader.Finish(reader);
+    } else {
+      CheckedBits bits{reader};
+      read = ReadChunk(bits, set, id, n);
+      reader = bits.reader;
     }
+    if (!read) return false;
     b.end = n;
   }
   return true;

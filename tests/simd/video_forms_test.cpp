@@ -190,7 +190,9 @@ TEST(VectorForms, RefillBundles) {
   constexpr uint32_t kLumaStride = 64;
   std::mt19937 random(31);
   for (int trial = 0; trial < 5000; ++trial) {
-    std::vector<uint8_t> bytes(random() % 300);
+    // Mostly short, so that the chunks meet the end of the data, and at times long enough for
+    // the reads that go without checks.
+    std::vector<uint8_t> bytes(trial % 3 == 0 ? 2000 + random() % 2000 : random() % 300);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
     const uint32_t width = 8 * (1 + random() % (kLumaStride / 8));
     BundleSet start;

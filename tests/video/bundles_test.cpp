@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -53,11 +54,36 @@ struct OneBundle {
     for (ValueTree& tree : set.highNibbleTrees) tree = identity;
     set.bundle[id].finished = false;
   }
+  // Refills twice: from the bits as written, where the reads meet the end of the data, and with
+  // room to spare after them, which reading takes another way; both must read the same.
   bool Refill() {
     bytes = out.Bytes();
+    std::vector<uint8_t> roomy = bytes;
+    roomy.resize(bytes.size() + 4096);
     bytes.resize(bytes.size() + 8);
+    BundleStorage roomyStorage{208};
+    BundleSet roomySet = set;
+    for (uint32_t i = 0; i < kBundleCount; ++i) {
+      roomySet.bundle[i].bytes = static_cast<uint8_t*>(roomyStorage.buffers().buffers[i]);
+    }
+    BitReader roomyReader;
+    StartBitReader(&roomyReader, roomy.data(), roomy.data() + roomy.size());
+    const bool roomyResult = RefillBundles(&roomySet, roomyReader);
     StartBitReader(&reader, bytes.data(), bytes.data() + bytes.size());
-    return RefillBundles(&set, reader);
+    const bool result = RefillBundles(&set, reader);
+    EXPECT_EQ(roomyResult, result);
+    EXPECT_EQ(roomyReader.next - roomy.data(), reader.next - bytes.data());
+    EXPECT_EQ(roomyReader.count, reader.count);
+    EXPECT_EQ(roomyReader.buffer, reader.buffer);
+    EXPECT_EQ(roomySet.previousHighNibble, set.previousHighNibble);
+    const Bundle &a = roomySet.bundle[id], &b = set.bundle[id];
+    EXPECT_EQ(a.read, b.read);
+    EXPECT_EQ(a.end, b.end);
+    if (result) {
+      const uint32_t width = id == kDcIntra || id == kDcInter ? 2 : 1;
+      EXPECT_EQ(0, std::memcmp(a.bytes, b.bytes, width * b.end));
+    }
+    return result;
   }
   uint32_t consumed() const {
     return static_cast<uint32_t>(reader.next - bytes.data()) * 8 - reader.count;
