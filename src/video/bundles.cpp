@@ -154,19 +154,20 @@ VEXA_BIT_LOOP_BODY bool ReadTypes(Bits& bits, Bundle& b, uint32_t n) {
   }
   const SymbolCode code(b.tree);
   uint8_t last = 0;
-  uint32_t stored = 0;
-  while (stored < n) {
+  for (uint32_t left = n; left != 0;) {
     bits.Need(7);
     const uint32_t s = Decode(bits, code);
     if (s < 12) {
       last = static_cast<uint8_t>(s);
-      out[stored++] = last;
+      *out++ = last;
+      --left;
       continue;
     }
     const uint32_t repeat = s == 15 ? 32 : 4 * (s - 11);
-    if (repeat > n - stored) return false;
-    std::memset(out + stored, last, repeat);
-    stored += repeat;
+    if (repeat > left) return false;
+    std::memset(out, last, repeat);
+    out += repeat;
+    left -= repeat;
   }
   return true;
 }
