@@ -153,6 +153,7 @@ VEXA_BIT_LOOP_BODY bool ReadTypes(Bits& bits, Bundle& b, uint32_t n) {
     return true;
   }
   const SymbolCode code(b.tree);
+  const uint8_t* const end = b.bytes + b.capacity;
   uint8_t last = 0;
   for (uint32_t left = n; left != 0;) {
     bits.Need(7);
@@ -165,7 +166,13 @@ VEXA_BIT_LOOP_BODY bool ReadTypes(Bits& bits, Bundle& b, uint32_t n) {
     }
     const uint32_t repeat = s == 15 ? 32 : 4 * (s - 11);
     if (repeat > left) return false;
-    std::memset(out, last, repeat);
+    // As many bytes as the longest repeat where the buffer has room: those past the repeat are
+    // stored again by the next symbols or lie past the chunk.
+    if (end - out >= 32) {
+      std::memset(out, last, 32);
+    } else {
+      std::memset(out, last, repeat);
+    }
     out += repeat;
     left -= repeat;
   }

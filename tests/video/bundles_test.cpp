@@ -129,6 +129,26 @@ TEST(Bundles, TypeRepeatsRepeatTheLastValueWhichStartsAtZero) {
   EXPECT_EQ(one.Values(), expected);
 }
 
+TEST(Bundles, RepeatsFillAChunkToTheEndOfItsBuffer) {
+  OneBundle one(kBlockTypes);
+  const uint32_t capacity = one.set.bundle[kBlockTypes].capacity;
+  one.out.WriteBits(capacity, 10);
+  one.out.WriteBit(0);
+  one.out.WriteBits(7, 4);
+  for (uint32_t i = 0; i < (capacity - 1) / 32; ++i) one.out.WriteBits(15, 4);
+  for (uint32_t i = 0; i < (capacity - 1) % 32 / 4; ++i) one.out.WriteBits(12, 4);
+  for (uint32_t i = 0; i < (capacity - 1) % 4; ++i) one.out.WriteBits(2, 4);
+  // The storage's next buffer follows this one: nothing may be stored into it.
+  uint8_t* const next = one.set.bundle[kScaledSubtypes].bytes;
+  ASSERT_EQ(next, one.set.bundle[kBlockTypes].bytes + capacity);
+  std::memset(next, 0xAB, 32);
+  ASSERT_TRUE(one.Refill());
+  std::vector<int32_t> expected(capacity - (capacity - 1) % 4, 7);
+  expected.resize(capacity, 2);
+  EXPECT_EQ(one.Values(), expected);
+  EXPECT_EQ(std::vector<uint8_t>(next, next + 32), std::vector<uint8_t>(32, 0xAB));
+}
+
 TEST(Bundles, BrokenChunksAreRefused) {
   OneBundle repeatPastCount(kBlockTypes);
   repeatPastCount.out.WriteBits(3, 10);
