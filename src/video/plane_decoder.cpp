@@ -258,14 +258,16 @@ void PlaneDecoder::CopyRun() {
   const uint32_t room = std::min((g_.width - x_) / 8 - 1, types.Available());
   const uint32_t blocks = 1 + Prefix(types.bytes + types.read, room, 0);
   types.read += blocks - 1;
-  uint8_t* const same = sameRow_ + x_ / 8;
-  const uint8_t previous = same_.previous, current = same_.current;
-  if (dest_ != ref_) {
-    // Short runs are copied whole: in moving pictures, where they are common, weighing them
-    // against the record cost more than the copies it saved.
-    if (previous == 0 || blocks < kLongCopyRun) {
+  if (blocks < kLongCopyRun) {
+    // Short runs are copied whole and left out of the record: in moving pictures, where they
+    // are common, weighing and recording them cost more than the copies saved.
+    if (dest_ != ref_) CopyBlocks(x_, blocks);
+  } else {
+    uint8_t* const same = sameRow_ + x_ / 8;
+    const uint8_t previous = same_.previous, current = same_.current;
+    if (dest_ != ref_ && previous == 0) {
       CopyBlocks(x_, blocks);
-    } else {
+    } else if (dest_ != ref_) {
       // In an odd band, a block holds alike only when the one above was copied too: the band
       // above may have written this one as the lower half of a scaled block.
       const uint8_t* above = (y_ & 8) != 0 ? same - g_.stride / 8 : nullptr;
@@ -279,8 +281,8 @@ void PlaneDecoder::CopyRun() {
         b += differ;
       }
     }
+    FillBytes(same, blocks, current);
   }
-  FillBytes(same, blocks, current);
   x_ += 8 * blocks;
   q_ += g_.kind * blocks;
 }

@@ -18,9 +18,9 @@ struct PlaneGeometry {
 // A record that a picture and its reference keep together of the blocks where they hold the
 // same samples, one plane's part of it: a byte per 8x8 block, stride / 8 bytes a band and
 // rows / 8 bands. It claims the blocks whose byte is the generation of the last decode,
-// previous (none for 0). A decode of generation current writes current where it copied, and
-// nothing elsewhere: what it otherwise writes keeps an older generation. Whoever writes either
-// plane otherwise must zero the record.
+// previous (none for 0). A decode of generation current writes current where it copied (in
+// runs long enough to weigh), and nothing elsewhere: what it otherwise writes keeps an older
+// generation. Whoever writes either plane otherwise must zero the record.
 struct SameBlocks {
   uint8_t* blocks;
   uint8_t previous, current;  // current is not 0 and not a value of an older generation

@@ -166,9 +166,9 @@ TEST(DecodePlane, CopiedBandsLandBeforeTheEndAndBeforeABreach) {
 }
 
 // The record of the blocks that dest already holds alike with ref, here of generation 1: long
-// runs of copies (16 blocks here) skip those, the decode (of generation 2) writes 2 where it
-// copied and leaves the rest. Below a block that was not copied (as the upper half of a scaled
-// block) a copy is made whatever the record says.
+// runs of copies (16 blocks here) skip those, the decode (of generation 2) writes 2 where they
+// copied and leaves the rest, shorter runs of copies too. Below a block that was not copied in
+// a long run (as the upper half of a scaled block) a copy is made whatever the record says.
 TEST(DecodePlane, CopiesSkipTheBlocksThatTheRecordHoldsAlike) {
   auto copies = [](PlaneWriter& w, int n) {
     for (int b = 0; b < n; ++b) w.Block(0);
@@ -181,7 +181,6 @@ TEST(DecodePlane, CopiesSkipTheBlocksThatTheRecordHoldsAlike) {
     copies(w, 12);
   };
   const std::string all(16, 'u'), skipped(16, '2'), band2 = "cfss" + std::string(12, 'c'),
-                                                    record2 = "2111" + skipped.substr(4),
                                                     untouched(16, '1');
   struct Case {
     const char* name;
@@ -197,14 +196,13 @@ TEST(DecodePlane, CopiesSkipTheBlocksThatTheRecordHoldsAlike) {
          copies(w, 12);
        },
        false, all + all + band2 + "ucss" + std::string(12, 'c'),
-       skipped + skipped + record2 + "1211" + skipped.substr(4)},
+       skipped + skipped + untouched + untouched},
       {"copies under a scaled block",
        [&](PlaneWriter& w) {
          upper(w);
          w.StartBand(), copies(w, 16);
        },
-       false, all + all + band2 + "uccc" + std::string(12, 'u'),
-       skipped + skipped + record2 + skipped},
+       false, all + all + band2 + std::string(16, 'c'), skipped + skipped + untouched + skipped},
       {"a breach after a fill",
        [&](PlaneWriter& w) {
          w.StartBand(), copies(w, 16);
