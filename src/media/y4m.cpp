@@ -66,6 +66,7 @@ bool WriteY4mHeader(FILE* out, const Y4mFormat& f) {
 
 bool WriteY4mFrame(FILE* out, const Y4mFormat& format, const Y4mPlane* planes) {
   // The whole frame in one write: a call per row costs more than the copy into one buffer.
+  // The buffer stays with the thread, so a frame takes no fresh pages and no clearing.
   static constexpr char kFrame[] = "FRAME\n";
   uint64_t bytes = sizeof kFrame - 1;
   for (uint32_t p = 0; p < Y4mPlaneCount(format); ++p) {
@@ -73,7 +74,8 @@ bool WriteY4mFrame(FILE* out, const Y4mFormat& format, const Y4mPlane* planes) {
     Y4mPlaneSize(format, p, &width, &height);
     bytes += uint64_t{width} * height;
   }
-  std::vector<uint8_t> frame(bytes);
+  thread_local std::vector<uint8_t> frame;
+  if (frame.size() < bytes) frame.resize(bytes);
   uint8_t* at = std::copy(kFrame, kFrame + sizeof kFrame - 1, frame.data());
   for (uint32_t p = 0; p < Y4mPlaneCount(format); ++p) {
     uint32_t width, height;
@@ -86,7 +88,7 @@ bool WriteY4mFrame(FILE* out, const Y4mFormat& format, const Y4mPlane* planes) {
       }
     }
   }
-  return std::fwrite(frame.data(), 1, frame.size(), out) == frame.size();
+  return std::fwrite(frame.data(), 1, bytes, out) == bytes;
 }
 
 bool Y4mReader::Open(FILE* in, std::string* error) {
