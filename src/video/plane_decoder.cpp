@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/cpu_flags.h"
+#include "video/block_readers.h"
 #include "video/coefficients.h"
 #include "video/inverse_transform.h"
 
@@ -352,7 +353,10 @@ const QuantTable* PlaneDecoder::Intra() {
   uint16_t dc;
   if (!TakeWord(kDcIntra, &dc)) return nullptr;
   coefficients_[0] = static_cast<int16_t>(dc);
-  loops_.readCoefficients(*reader_, coefficients_);
+  // The reader's body is built in here, which spares a call a block; not for the blocks that
+  // predict, where it makes the whole band loop slower (by half at quality 25). The form is
+  // called only near the end of the bitstream.
+  ReadCoefficientsBody(*reader_, coefficients_, loops_.readCoefficients);
   return &intraTables_[ReadBits(*reader_, 4)];
 }
 
