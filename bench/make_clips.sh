@@ -47,7 +47,8 @@ for size in 640x480 1920x1080; do
   for quality in 25 50 75; do
     for mode in intra default; do
       clip="$out/pan$size-q$quality-$mode.vxa"
-      [ -s "$clip" ] && continue
+      # A clip made by an older encoder is made again.
+      [ -s "$clip" ] && [ "$clip" -nt "$vexa" ] && continue
       keyint=()
       [ "$mode" = intra ] && keyint=(--keyint 1)
       "$vexa" encode "$out/pan$size.y4m" -o "$clip" --quality "$quality" "${keyint[@]}" >/dev/null
