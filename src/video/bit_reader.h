@@ -29,11 +29,17 @@ inline void StartBitReader(BitReader* reader, const uint8_t* start, const uint8_
   *reader = {start, end, 0, 0, false};
 }
 
-inline uint32_t LoadWordLE(const uint8_t* bytes) {
-  uint32_t word;
-  std::memcpy(&word, bytes, 4);
+// A little-endian word of 4 or 8 bytes.
+template <class Word = uint32_t>
+inline Word LoadWordLE(const uint8_t* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap32(word);
+  if constexpr (sizeof word == 8) {
+    word = __builtin_bswap64(word);
+  } else {
+    word = __builtin_bswap32(word);
+  }
 #endif
   return word;
 }

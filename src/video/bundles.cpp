@@ -144,14 +144,19 @@ VEXA_BIT_LOOP_BODY uint32_t Decode(Bits& bits, const SymbolCode& code) {
   return code.order[entry & 15];
 }
 
+// A chunk whose n values are all one 4-bit value, when its first bit says so.
+template <class Bits>
+VEXA_BIT_LOOP_BODY bool ReadRepeatedNibble(Bits& bits, uint8_t* out, uint32_t n) {
+  bits.Need(5);
+  if (!Read(bits, 1)) return false;
+  std::memset(out, static_cast<int>(Read(bits, 4)), n);
+  return true;
+}
+
 template <class Bits>
 VEXA_BIT_LOOP_BODY bool ReadTypes(Bits& bits, Bundle& b, uint32_t n) {
   uint8_t* out = b.bytes;
-  bits.Need(5);
-  if (Read(bits, 1)) {
-    std::memset(out, static_cast<int>(Read(bits, 4)), n);
-    return true;
-  }
+  if (ReadRepeatedNibble(bits, out, n)) return true;
   const SymbolCode code(b.tree);
   const uint8_t* const end = b.bytes + b.capacity;
   uint8_t last = 0;
@@ -256,11 +261,7 @@ VEXA_BIT_LOOP_BODY void ReadDc(Bits& bits, Bundle& b, uint32_t n, bool inter) {
 template <class Bits>
 VEXA_BIT_LOOP_BODY void ReadRuns(Bits& bits, Bundle& b, uint32_t n) {
   uint8_t* out = b.bytes;
-  bits.Need(5);
-  if (Read(bits, 1)) {
-    std::memset(out, static_cast<int>(Read(bits, 4)), n);
-    return;
-  }
+  if (ReadRepeatedNibble(bits, out, n)) return;
   const SymbolCode code(b.tree);
   for (uint32_t i = 0; i < n; ++i) {
     bits.Need(7);

@@ -10,15 +10,6 @@
 
 namespace vexa {
 
-inline uint64_t LoadWordLE64(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
-
 // Up to 63 buffered bits over a BitReader's words, which are one little-endian stream of bytes,
 // refilled a byte at a time. Nothing is checked: the caller makes sure that the bits it consumes
 // lie in whole words before the end and that the refills' loads stay before it (WideBitsFit).
@@ -33,7 +24,7 @@ class WideBitReader {
 
   // At least 56 bits buffered.
   void Fill() {
-    bits_ |= LoadWordLE64(next_) << count_;
+    bits_ |= LoadWordLE<uint64_t>(next_) << count_;
     next_ += (63 - count_) >> 3;
     count_ |= 56;
   }
