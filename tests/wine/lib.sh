@@ -37,7 +37,8 @@ wine_start() {
   fi
   trap wine_stop EXIT
   # The server takes a free display itself, or VEXA_XVFB_DISPLAY (a number) where that is given.
-  Xvfb ${VEXA_XVFB_DISPLAY:+":$VEXA_XVFB_DISPLAY"} -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+  # It does not reset when its last client leaves, which would cut off one just connecting.
+  Xvfb ${VEXA_XVFB_DISPLAY:+":$VEXA_XVFB_DISPLAY"} -noreset -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
     3>display >/dev/null 2>&1 &
   xvfb=$!
   local number=

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a program on an X server of its own at the given depth: run_on_xvfb.sh DEPTH PROGRAM...
 # The server takes the first free display from VEXA_XVFB_FIRST (default 100) on; its screen is
-# VEXA_XVFB_SIZE (default 640x480).
+# VEXA_XVFB_SIZE (default 640x480). It does not reset when its last client leaves: a client that
+# connects just as the one before it ends would otherwise be cut off by the reset.
 set -euo pipefail
 depth=$1
 shift
@@ -10,7 +11,7 @@ server=
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null' EXIT
 for display in $(seq "$first" $((first + 60))); do
   [ -e "/tmp/.X$display-lock" ] && continue
-  Xvfb ":$display" -screen 0 "${VEXA_XVFB_SIZE:-640x480}x$depth" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$display" -noreset -screen 0 "${VEXA_XVFB_SIZE:-640x480}x$depth" -nolisten tcp >/dev/null 2>&1 &
   server=$!
   # The display is ours once our server holds its lock and listens.
   owner=
