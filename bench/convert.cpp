@@ -1,12 +1,14 @@
 // Copy-to-buffer throughput at 1920x1080 for three destination formats, on both paths, whole
-// frame and 10%, 50% and 90% of blocks changed (at random), beside libyuv converting the same
-// planes; prints the ratios, and each changed-block time as a share of the whole-frame time.
+// frame and 10%, 50% and 90% of blocks changed (at random, and 50% in runs), beside libyuv
+// converting the same planes; prints the ratios, and each changed-block time as a share of the
+// whole-frame time.
 // The "streamed" runs go round eight frames, each with its own destination (about 90 MB in
 // all), so that neither the planes nor the destination are still in the cache.
 #include <benchmark/benchmark.h>
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -28,10 +30,14 @@ struct Frame : RandomPicture {
   std::vector<uint8_t> destination;
 
   Frame() : RandomPicture(kWidth, kHeight) { destination.resize(size_t{kWidth} * kHeight * 4); }
-  // Marks about percent of the blocks, the same ones on every call.
-  void MarkChanged(uint32_t percent) {
+  // Marks about percent of the blocks, the same ones on every call, in runs of `run` blocks
+  // along the rows (1: each block on its own).
+  void MarkChanged(uint32_t percent, uint32_t run) {
     std::mt19937 random(2);
-    for (uint32_t i = 0; i < movie.changedMapCount; ++i) map[i] = random() % 100 < percent;
+    for (uint32_t i = 0; i < movie.changedMapCount; i += run) {
+      const bool changed = random() % 100 < percent;
+      for (uint32_t k = i; k < std::min(i + run, movie.changedMapCount); ++k) map[k] = changed;
+    }
     map[0] = 0;
   }
   const uint8_t* Y() const { return planes.data(); }
@@ -57,10 +63,10 @@ void SetRate(benchmark::State& state) {
 }
 
 // Arguments: format code, packed (1) or plain (0), percentage of changed blocks (0: the whole
-// frame).
+// frame), and the length of the runs they come in.
 void BM_Copy(benchmark::State& state) {
   Frame& f = TheFrame();
-  f.MarkChanged(static_cast<uint32_t>(state.range(2)));
+  f.MarkChanged(static_cast<uint32_t>(state.range(2)), static_cast<uint32_t>(state.range(3)));
   const auto code = static_cast<uint32_t>(state.range(0));
   const uint32_t flags = code | (state.range(1) ? 0 : vexa::kCopyNoPacked) |
                          (state.range(2) ? 0 : vexa::kCopyWholeFrame);
@@ -73,9 +79,13 @@ void BM_Copy(benchmark::State& state) {
   }
   SetRate(state);
 }
+// Blocks changed one by one at random share most cache lines with unchanged ones (a block row
+// of YUY2 is half a line); runs of eight blocks (128 pixels) share hardly any, as the changed
+// areas of real video, which come together, do.
 BENCHMARK(BM_Copy)
-    ->ArgsProduct({{3, 10, 13}, {0, 1}, {0, 10, 50, 90}})
-    ->ArgNames({"code", "packed", "changed"});
+    ->ArgsProduct({{3, 10, 13}, {0, 1}, {0, 10, 50, 90}, {1}})
+    ->ArgsProduct({{3, 10, 13}, {1}, {50}, {8}})
+    ->ArgNames({"code", "packed", "changed", "run"});
 
 // The whole frame on the packed path, streamed.
 void BM_CopyStreamed(benchmark::State& state) {
@@ -156,15 +166,21 @@ int main(int argc, char** argv) {
     if (theirs == reporter.rates.end()) continue;
     for (const char* packed : {"packed:0", "packed:1"}) {
       const std::string prefix = std::string("BM_Copy/code:") + code + "/" + packed + "/changed:";
-      const auto whole = reporter.rates.find(prefix + "0");
+      const auto whole = reporter.rates.find(prefix + "0/run:1");
       if (whole == reporter.rates.end()) continue;
       std::printf("code %-2s %-9s whole     %8.1f Mpx/s  %5.2fx libyuv (%.1f Mpx/s)\n", code,
                   packed, whole->second, whole->second / theirs->second, theirs->second);
-      for (const char* percent : {"10", "50", "90"}) {
-        const auto ours = reporter.rates.find(prefix + percent);
+      const struct {
+        const char *key, *label;
+      } cases[] = {{"10/run:1", "10%"},
+                   {"50/run:1", "50%"},
+                   {"90/run:1", "90%"},
+                   {"50/run:8", "50% in runs of 8"}};
+      for (const auto& changed : cases) {
+        const auto ours = reporter.rates.find(prefix + changed.key);
         if (ours == reporter.rates.end()) continue;
-        std::printf("code %-2s %-9s %3s%% changed: %.2f of the whole-frame time\n", code, packed,
-                    percent, whole->second / ours->second);
+        std::printf("code %-2s %-9s %s changed: %.2f of the whole-frame time\n", code, packed,
+                    changed.label, whole->second / ours->second);
       }
     }
   }

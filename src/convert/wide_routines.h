@@ -358,11 +358,14 @@ VEXA_WIDE inline void YuvRow32(const uint8_t* y, const uint8_t* cb, const uint8_
 template <bool kUyvy, class Pointers>
 VEXA_WIDE uint32_t YuvRun(Pointers& pointers, uint32_t pixels) {
   const uint32_t steps = pixels / 32;
+  // In locals: the stores could otherwise be taken to change the pointers.
+  const uint8_t* const cb = pointers.cb;
+  const uint8_t* const cr = pointers.cr;
   for (int r = 0; r < 2; ++r) {
-    const uint8_t* y = r == 0 ? pointers.y0 : pointers.y1;
-    uint8_t* line = r == 0 ? pointers.line0 : pointers.line1;
-    for (uint32_t i = 0; i < steps; ++i) {
-      YuvRow32<kUyvy>(y + 32 * i, pointers.cb + 16 * i, pointers.cr + 16 * i, line + 64 * i);
+    const uint8_t* const y = r == 0 ? pointers.y0 : pointers.y1;
+    uint8_t* const line = r == 0 ? pointers.line0 : pointers.line1;
+    for (size_t i = 0; i < steps; ++i) {
+      YuvRow32<kUyvy>(y + 32 * i, cb + 16 * i, cr + 16 * i, line + 64 * i);
     }
   }
   pointers.y0 += 32 * steps, pointers.y1 += 32 * steps;

@@ -75,12 +75,16 @@ TEST_P(CopyMatrix, EveryFormatModeColourAndPathMatchesTheReference) {
 }
 
 // Changed blocks in runs of every length up to the width (17 block columns, 32-pixel steps and
-// the 16-pixel ones after them), in the modes whose runs go through a family's band routine.
+// the 16-pixel ones after them), and across block 64, in the modes whose runs go through a
+// family's band routine.
 TEST_P(CopyMatrix, LongRunsOfChangedBlocksMatchTheReference) {
-  Picture plain(277, 50, 5, false), withAlpha(277, 50, 6, true);
-  for (Picture* picture : {&plain, &withAlpha}) {
+  Picture plain(277, 50, 5, false), withAlpha(277, 50, 6, true), wide(1062, 34, 8, false);
+  for (Picture* picture : {&plain, &withAlpha, &wide}) {
     picture->MarkRandomBlocks(7);
     for (uint32_t column = 0; column < 17; ++column) picture->MarkBlock(column, 1);
+    for (uint32_t column = 59; column < 66 && 16 * column < picture->width(); ++column) {
+      picture->MarkBlock(column, 0);
+    }
     for (uint32_t code = 1; code <= 14; ++code) {
       if (picture->hasAlpha() && (code < 5 || code > 8)) continue;
       for (uint32_t mode : {0u, 6u}) {
