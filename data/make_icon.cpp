@@ -1,13 +1,15 @@
-// Makes the application icon at build time: a film frame with a play sign, written as an SVG and
-// as PNGs of the sizes the desktop's icon theme looks up, all from the one drawing below.
+// Makes the application icon at build time: a film frame with a play sign, written as an SVG, as
+// PNGs of the sizes the desktop's icon theme looks up, and as a Windows icon file holding all
+// those sizes, all from the one drawing below.
 //   make_icon OUT_DIR SIZE...
-// writes OUT_DIR/vexaplay.svg and OUT_DIR/vexaplay-SIZE.png for each SIZE.
+// writes OUT_DIR/vexaplay.svg, OUT_DIR/vexaplay-SIZE.png for each SIZE and OUT_DIR/vexaplay.ico.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/png_file.h"
@@ -142,6 +144,64 @@ std::vector<uint8_t> Raster(uint32_t size) {
   return pixels;
 }
 
+void PutLittleEndian(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+}
+
+// A Windows icon file: a directory of the images, then each as a 32-bit bitmap (rows bottom
+// up, blue first) followed by its mask, a bit a pixel with a set bit where nothing is drawn.
+std::string IconFile(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& images) {
+  std::string directory, data;
+  PutLittleEndian(directory, 0, 2);
+  PutLittleEndian(directory, 1, 2);  // an icon, not a cursor
+  PutLittleEndian(directory, static_cast<uint32_t>(images.size()), 2);
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
+  for (const auto& [side, pixels] : images) {
+    const uint32_t maskPitch = (side + 31) / 32 * 4;
+    std::string image;
+    PutLittleEndian(image, 40, 4);
+    PutLittleEndian(image, side, 4);
+    PutLittleEndian(image, 2 * side, 4);  // the colours and the mask, one over the other
+    PutLittleEndian(image, 1, 2);
+    PutLittleEndian(image, 32, 2);
+    PutLittleEndian(image, 0, 4);
+    PutLittleEndian(image, side * side * 4 + maskPitch * side, 4);
+    PutLittleEndian(image, 0, 16);
+    for (uint32_t row = side; row-- > 0;) {
+      for (uint32_t x = 0; x < side; ++x) {
+        const uint8_t* p = &pixels[(size_t{row} * side + x) * 4];
+        image += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0]),
+                  static_cast<char>(p[3])};
+      }
+    }
+    for (uint32_t row = side; row-- > 0;) {
+      std::string mask(maskPitch, '\0');
+      for (uint32_t x = 0; x < side; ++x) {
+        if (pixels[(size_t{row} * side + x) * 4 + 3] == 0) mask[x / 8] |= static_cast<char>(0x80 >> x % 8);
+      }
+      image += mask;
+    }
+    directory.push_back(static_cast<char>(side >= 256 ? 0 : side));  // 0 stands for 256
+    directory.push_back(static_cast<char>(side >= 256 ? 0 : side));
+    PutLittleEndian(directory, 0, 2);  // no palette
+    PutLittleEndian(directory, 1, 2);
+    PutLittleEndian(directory, 32, 2);
+    PutLittleEndian(directory, static_cast<uint32_t>(image.size()), 4);
+    PutLittleEndian(directory, offset, 4);
+    offset += static_cast<uint32_t>(image.size());
+    data += image;
+  }
+  return directory + data;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (file != nullptr && std::fclose(file) != 0) written = false;
+  if (!written) std::fprintf(stderr, "make_icon: cannot write %s\n", path.c_str());
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,17 +210,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  FILE* svg = std::fopen((folder + "/vexaplay.svg").c_str(), "wb");
-  const std::string text = Svg();
-  if (svg == nullptr || std::fwrite(text.data(), 1, text.size(), svg) != text.size() ||
-      std::fclose(svg) != 0) {
-    std::fprintf(stderr, "make_icon: cannot write %s/vexaplay.svg\n", folder.c_str());
-    return 1;
-  }
+  if (!WriteFile(folder + "/vexaplay.svg", Svg())) return 1;
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> images;
   for (int i = 2; i < argc; ++i) {
     const long size = std::strtol(argv[i], nullptr, 10);
-    if (size < 1 || size > 1024) {
-      std::fprintf(stderr, "make_icon: '%s' is not a size\n", argv[i]);
+    if (size < 1 || size > 256) {
+      std::fprintf(stderr, "make_icon: '%s' is not a size from 1 to 256\n", argv[i]);
       return 2;
     }
     const auto side = static_cast<uint32_t>(size);
@@ -171,6 +226,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_icon: %s\n", error.c_str());
       return 1;
     }
+    images.emplace_back(side, pixels);
   }
-  return 0;
+  return WriteFile(folder + "/vexaplay.ico", IconFile(images)) ? 0 : 1;
 }

@@ -17,10 +17,12 @@ case "$name" in
   fuzz) flags=("${checked[@]}" -DVEXA_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   bench) flags=(-DCMAKE_BUILD_TYPE=Release -DVEXA_BENCH=ON -DVEXA_TESTS=OFF) ;;
   windows)
-    # The build-time generator of the closing clip runs here, so it comes from the native build.
-    "$0" release make_closing_clip
+    # The build-time generators of the closing clip and the icon run here, so they come from the
+    # native build.
+    "$0" release make_closing_clip make_icon
     flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
-           -DVEXA_HOST_MAKE_CLOSING_CLIP="$PWD/build/release/src/make_closing_clip") ;;
+           -DVEXA_HOST_MAKE_CLOSING_CLIP="$PWD/build/release/src/make_closing_clip"
+           -DVEXA_HOST_MAKE_ICON="$PWD/build/release/data/make_icon") ;;
   *) echo "build.sh: unknown configuration '$name'" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$name" -G Ninja "${flags[@]}" >/dev/null

@@ -21,6 +21,9 @@ struct WindowParams {
   const char* title = "";
   // The window class's name, where the backend's windows carry one (null: the backend's own).
   const char* className = nullptr;
+  // The program's icon (its resource 101, where the backend's programs carry resources) shows
+  // with the window: set from the window's class.
+  bool programIcon = false;
   // A window of another program, by its handle (an X window id on X11), that owns this one: it
   // stays in front of it. 0 for none; a handle that names no window makes creation fail.
   uintptr_t owner = 0;

@@ -16,6 +16,7 @@ struct ClassRecord {
   std::string name;
   WindowProcedure procedure;
   bool invisibleCursor;
+  bool programIcon;
 };
 
 struct WindowRecord {
@@ -58,7 +59,8 @@ bool RegisterWindowClass(const WindowClass& windowClass) {
     return false;
   }
   Classes().push_back(std::make_unique<ClassRecord>(
-      ClassRecord{windowClass.name, windowClass.procedure, windowClass.invisibleCursor}));
+      ClassRecord{windowClass.name, windowClass.procedure, windowClass.invisibleCursor,
+                  windowClass.programIcon}));
   return true;
 }
 
@@ -75,6 +77,7 @@ Window* CreateWindowOfClass(const char* className, const WindowParams& params) {
   if (windowClass == nullptr) return nullptr;
   WindowParams ofClass = params;
   ofClass.className = windowClass->name.c_str();
+  ofClass.programIcon = windowClass->programIcon;
   std::unique_ptr<Window> window = GetPlatform().windows->CreateWindow(ofClass);
   if (window == nullptr) return nullptr;
   Window* made = window.get();

@@ -16,6 +16,7 @@ struct WindowClass {
   const char* name;
   WindowProcedure procedure;
   bool invisibleCursor;  // the pointer is hidden over the class's windows
+  bool programIcon = false;  // the windows show the program's icon (resource 101)
 };
 
 // False when a class of that name exists already.

@@ -655,7 +655,7 @@ int Player::ExitSequence() {
 }  // namespace
 
 bool RegisterPlayerWindowClass(bool hideCursor) {
-  return platform::RegisterWindowClass({kWindowClassName, PlayerProcedure, hideCursor});
+  return platform::RegisterWindowClass({kWindowClassName, PlayerProcedure, hideCursor, true});
 }
 
 int RunPlayer(const Startup& startup) {

@@ -155,13 +155,14 @@ std::set<std::string>& RegisteredClasses() {
 }
 
 // Our window classes are registered with the system as their first window is made.
-bool EnsureClass(const char* name) {
+bool EnsureClass(const char* name, bool programIcon) {
   if (RegisteredClasses().contains(name)) return true;
   WNDCLASSA windowClass{};
   // Without it the system sends a second click as a plain button press, never a double click.
   windowClass.style = CS_DBLCLKS;
   windowClass.lpfnWndProc = BridgeProcedure;
   windowClass.hInstance = Instance();
+  if (programIcon) windowClass.hIcon = LoadIconA(Instance(), MAKEINTRESOURCEA(101));
   windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   windowClass.lpszClassName = name;
   if (RegisterClassA(&windowClass) == 0) return false;
@@ -173,7 +174,7 @@ class Win32Windows final : public WindowSystem {
  public:
   std::unique_ptr<Window> CreateWindow(const WindowParams& params) override {
     const char* className = params.className != nullptr ? params.className : kDefaultClass;
-    if (!EnsureClass(className)) return nullptr;
+    if (!EnsureClass(className, params.programIcon)) return nullptr;
     const auto owner = reinterpret_cast<HWND>(params.owner);
     if (params.owner != 0 && !IsWindow(owner)) return nullptr;
     const DWORD style = Style(params.frame, false) | (params.visible ? WS_VISIBLE : 0);
