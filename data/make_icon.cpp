@@ -2,7 +2,9 @@
 // PNGs of the sizes the desktop's icon theme looks up, and as a Windows icon file holding all
 // those sizes, all from the one drawing below.
 //   make_icon OUT_DIR SIZE...
-// writes OUT_DIR/vexaplay.svg, OUT_DIR/vexaplay-SIZE.png for each SIZE and OUT_DIR/vexaplay.ico.
+// writes OUT_DIR/vexaplay.svg, OUT_DIR/vexaplay-SIZE.png for each SIZE and OUT_DIR/vexaplay.ico;
+//   make_icon --source FILE
+// writes the C++ source of the pixels that the SDL backend gives the player's window.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -202,12 +204,32 @@ bool WriteFile(const std::string& path, const std::string& text) {
   return written;
 }
 
+// The pixels as a definition of sdl_program_icon.h's array.
+std::string IconSource() {
+  constexpr uint32_t kSide = 64;  // kProgramIconSide
+  const std::vector<uint8_t> pixels = Raster(kSide);
+  std::string text =
+      "// Made by make_icon from its drawing.\n#include \"platform/sdl/sdl_program_icon.h\"\n\n"
+      "namespace vexa::platform::sdl {\n\nconst uint8_t kProgramIconPixels[] = {";
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    text += (i % 16 == 0 ? "\n    " : " ") + std::to_string(pixels[i]) + ",";
+  }
+  return text + "\n};\n\n}  // namespace vexa::platform::sdl\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_icon OUT_DIR SIZE...\n");
+    std::fprintf(stderr, "usage: make_icon OUT_DIR SIZE...\n       make_icon --source FILE\n");
     return 2;
+  }
+  if (std::string(argv[1]) == "--source") {
+    if (argc != 3) {
+      std::fprintf(stderr, "usage: make_icon --source FILE\n");
+      return 2;
+    }
+    return WriteFile(argv[2], IconSource()) ? 0 : 1;
   }
   const std::string folder = argv[1];
   if (!WriteFile(folder + "/vexaplay.svg", Svg())) return 1;

@@ -22,7 +22,7 @@ case "$name" in
     "$0" release make_closing_clip make_icon
     flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
            -DVEXA_HOST_MAKE_CLOSING_CLIP="$PWD/build/release/src/make_closing_clip"
-           -DVEXA_HOST_MAKE_ICON="$PWD/build/release/data/make_icon") ;;
+           -DVEXA_HOST_MAKE_ICON="$PWD/build/release/src/make_icon") ;;
   *) echo "build.sh: unknown configuration '$name'" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$name" -G Ninja "${flags[@]}" >/dev/null

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The player as a person uses it, on a real X server with keys from xdotool and sound through
 # SDL's disk audio driver:
-#   tests/xvfb/run_on_xvfb.sh 24 play_on_x.sh VEXAPLAY VEXA WORKDIR HELP_BLOCK XDND_DROP
+#   tests/xvfb/run_on_xvfb.sh 24 play_on_x.sh VEXAPLAY VEXA WORKDIR HELP_BLOCK XDND_DROP ICON_PNG
 # Plays clips to their end and checks the exit codes, a screenshot against the decoded frame,
 # the list of keys over it, full screen and a window the user sizes, pause, skip and quit keys,
 # the summary and error boxes, the sound that reached the device, the PNG files that S writes
-# and files dropped on the window (by XDND_DROP, a drag source).
+# and files dropped on the window (by XDND_DROP, a drag source), and the window's icon against
+# the drawing (ICON_PNG, 64 x 64).
 # Prints the timings it measured; fails on the first check that does not hold.
 set -euo pipefail
-player=$1 tool=$2 work=$3 help=$4 dropper=$5
+player=$1 tool=$2 work=$3 help=$4 dropper=$5 drawn_icon=$(realpath "$6")
 rm -rf "$work" && mkdir -p "$work"
 clips=$(realpath "$(dirname "$0")/../support/test_clips.py")  # clips of our own
+icon=$(realpath "$(dirname "$0")/../support/window_icon.py")
 cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -99,10 +101,11 @@ sys.exit(0 if same >= len(track) - t - 2 * 48 * 400 else 1)
 PY
 
 
-echo "== a screenshot of a still clip matches the decoded frame"
+echo "== a screenshot of a still clip matches the decoded frame; the window has the program's icon"
 "$tool" decode still.vxa --pixels 3 --frames 1 --png 'expected%05d.png' -o /dev/null >/dev/null
 start still.vxa /B2
 win=$(window "Vexa Video Player")
+python3 "$icon" "$win" "$drawn_icon" || fail "the window does not show the program's icon"
 sleep 0.8
 xwd -id "$win" | convert xwd:- -alpha off shot.png
 # Without a window manager there is no frame: the picture is the window, centred on the screen.

@@ -8,6 +8,7 @@
 set -euo pipefail
 player=$(realpath "$1") tool=$(realpath "$2")
 clips=$(realpath "$(dirname "$0")/../support/test_clips.py")  # clips of our own
+icon=$(realpath "$(dirname "$0")/../support/window_icon.py")
 source "$(dirname "$0")/lib.sh"
 wine_start "$3"
 
@@ -58,26 +59,8 @@ await_geometry() {
 echo "== the window shows the program's icon, pixel for pixel as drawn at 32 x 32"
 start "$player" wide.vxa /B2
 win=$(window "Vexa Video Player")
-# The system hands the class's icon to X as _NET_WM_ICON: width, height, then ARGB words.
-xprop -notype -id "$win" 32c _NET_WM_ICON >icon.txt
-convert "$(dirname "$player")/icon/vexaplay-32.png" -depth 8 rgba:icon32.rgba
-python3 - icon.txt icon32.rgba <<'PY' || fail "the window does not show the program's icon"
-import re, sys
-text = open(sys.argv[1]).read()
-words = [int(v, 0) for v in re.findall(r"0x[0-9a-fA-F]+|\d+", text.split("=", 1)[-1])]
-images, i = {}, 0
-while i + 2 <= len(words):
-    w, h = words[i], words[i + 1]
-    images[(w, h)] = words[i + 2:i + 2 + w * h]
-    i += 2 + w * h
-drawn = open(sys.argv[2], "rb").read()
-want = [0 if a == 0 else a << 24 | r << 16 | g << 8 | b
-        for r, g, b, a in zip(*[iter(drawn)] * 4)]
-print("   icons of %s; the 32 x 32 one is %s" % (
-    ", ".join("%dx%d" % size for size in sorted(images)),
-    "as drawn" if images.get((32, 32)) == want else "not as drawn"))
-sys.exit(images.get((32, 32)) != want)
-PY
+python3 "$icon" "$win" "$(dirname "$player")/icon/vexaplay-32.png" ||
+  fail "the window does not show the program's icon"
 
 echo "== F covers the screen with the picture fitted between black bars; F again puts the window back"
 sleep 0.5; key "$win" space

@@ -5,6 +5,7 @@
 
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_program_icon.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_x11.h"
 
@@ -22,6 +23,16 @@ uint32_t FrameFlags(WindowFrame frame) {
   return frame == WindowFrame::kCaption ? 0 : SDL_WINDOW_BORDERLESS;
 }
 
+void SetProgramIcon(SDL_Window* window) {
+  // The bytes R, G, B, alpha in memory: ABGR as a little-endian word.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(kProgramIconPixels), kProgramIconSide, kProgramIconSide, 32,
+      4 * kProgramIconSide, SDL_PIXELFORMAT_ABGR8888);
+  if (icon == nullptr) return;  // the window goes without
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 class SdlWindows final : public WindowSystem {
  public:
   std::unique_ptr<Window> CreateWindow(const WindowParams& params) override {
@@ -33,6 +44,7 @@ class SdlWindows final : public WindowSystem {
         SDL_CreateWindow(params.title != nullptr ? params.title : "", params.x, params.y,
                          std::max(1, params.width), std::max(1, params.height), flags);
     if (window == nullptr) return nullptr;
+    if (params.programIcon) SetProgramIcon(window);
     auto made = std::make_unique<SdlWindow>(window);
     if (params.owner != 0 && !made->TakeOwner(params.owner)) return nullptr;
     Windows().push_back(made.get());
