@@ -146,6 +146,7 @@ std::vector<uint8_t> Raster(uint32_t size) {
   return pixels;
 }
 
+// bytes is 2 or 4.
 void PutLittleEndian(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
 }
@@ -168,7 +169,7 @@ std::string IconFile(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>
     PutLittleEndian(image, 32, 2);
     PutLittleEndian(image, 0, 4);
     PutLittleEndian(image, side * side * 4 + maskPitch * side, 4);
-    PutLittleEndian(image, 0, 16);
+    image.append(16, '\0');  // no resolution, the colours used and needed not given
     for (uint32_t row = side; row-- > 0;) {
       for (uint32_t x = 0; x < side; ++x) {
         const uint8_t* p = &pixels[(size_t{row} * side + x) * 4];
