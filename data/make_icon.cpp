@@ -1,8 +1,9 @@
 // Makes the application icon at build time: a film frame with a play sign, written as an SVG, as
 // PNGs of the sizes the desktop's icon theme looks up, and as a Windows icon file holding all
 // those sizes, all from the one drawing below.
-//   make_icon OUT_DIR SIZE...
-// writes OUT_DIR/vexaplay.svg, OUT_DIR/vexaplay-SIZE.png for each SIZE and OUT_DIR/vexaplay.ico;
+//   make_icon [--ico] OUT_DIR SIZE...
+// writes OUT_DIR/vexaplay.svg, OUT_DIR/vexaplay-SIZE.png for each SIZE and, with --ico,
+// OUT_DIR/vexaplay.ico;
 //   make_icon --source FILE
 // writes the C++ source of the pixels that the SDL backend gives the player's window.
 #include <algorithm>
@@ -180,7 +181,9 @@ std::string IconFile(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>
     for (uint32_t row = side; row-- > 0;) {
       std::string mask(maskPitch, '\0');
       for (uint32_t x = 0; x < side; ++x) {
-        if (pixels[(size_t{row} * side + x) * 4 + 3] == 0) mask[x / 8] |= static_cast<char>(0x80 >> x % 8);
+        if (pixels[(size_t{row} * side + x) * 4 + 3] == 0) {
+          mask[x / 8] |= static_cast<char>(0x80 >> x % 8);
+        }
       }
       image += mask;
     }
@@ -205,13 +208,14 @@ bool WriteFile(const std::string& path, const std::string& text) {
   return written;
 }
 
-// The pixels as a definition of sdl_program_icon.h's array.
+// The definitions of sdl_program_icon.h: the drawing at 64 x 64.
 std::string IconSource() {
-  constexpr uint32_t kSide = 64;  // kProgramIconSide
+  constexpr uint32_t kSide = 64;
   const std::vector<uint8_t> pixels = Raster(kSide);
   std::string text =
       "// Made by make_icon from its drawing.\n#include \"platform/sdl/sdl_program_icon.h\"\n\n"
-      "namespace vexa::platform::sdl {\n\nconst uint8_t kProgramIconPixels[] = {";
+      "namespace vexa::platform::sdl {\n\nconst int kProgramIconSide = " +
+      std::to_string(kSide) + ";\nconst uint8_t kProgramIconPixels[] = {";
   for (size_t i = 0; i < pixels.size(); ++i) {
     text += (i % 16 == 0 ? "\n    " : " ") + std::to_string(pixels[i]) + ",";
   }
@@ -222,7 +226,8 @@ std::string IconSource() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_icon OUT_DIR SIZE...\n       make_icon --source FILE\n");
+    std::fprintf(stderr,
+                 "usage: make_icon [--ico] OUT_DIR SIZE...\n       make_icon --source FILE\n");
     return 2;
   }
   if (std::string(argv[1]) == "--source") {
@@ -232,10 +237,15 @@ int main(int argc, char** argv) {
     }
     return WriteFile(argv[2], IconSource()) ? 0 : 1;
   }
-  const std::string folder = argv[1];
+  const bool ico = std::string(argv[1]) == "--ico";
+  if (ico && argc < 3) {
+    std::fprintf(stderr, "usage: make_icon --ico OUT_DIR SIZE...\n");
+    return 2;
+  }
+  const std::string folder = argv[ico ? 2 : 1];
   if (!WriteFile(folder + "/vexaplay.svg", Svg())) return 1;
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> images;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = ico ? 3 : 2; i < argc; ++i) {
     const long size = std::strtol(argv[i], nullptr, 10);
     if (size < 1 || size > 256) {
       std::fprintf(stderr, "make_icon: '%s' is not a size from 1 to 256\n", argv[i]);
@@ -251,5 +261,5 @@ int main(int argc, char** argv) {
     }
     images.emplace_back(side, pixels);
   }
-  return WriteFile(folder + "/vexaplay.ico", IconFile(images)) ? 0 : 1;
+  return !ico || WriteFile(folder + "/vexaplay.ico", IconFile(images)) ? 0 : 1;
 }

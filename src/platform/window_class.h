@@ -15,7 +15,7 @@ using WindowProcedure = intptr_t (*)(Window* window, uint32_t message, uintptr_t
 struct WindowClass {
   const char* name;
   WindowProcedure procedure;
-  bool invisibleCursor;  // the pointer is hidden over the class's windows
+  bool invisibleCursor;      // the pointer is hidden over the class's windows
   bool programIcon = false;  // the windows show the program's icon (resource 101)
 };
 

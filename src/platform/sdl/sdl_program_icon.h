@@ -5,8 +5,9 @@
 
 namespace vexa::platform::sdl {
 
-inline constexpr int kProgramIconSide = 64;
+// The side in pixels, chosen by make_icon.
+extern const int kProgramIconSide;
 // kProgramIconSide rows of kProgramIconSide pixels, top row first; each R, G, B, alpha.
-extern const uint8_t kProgramIconPixels[kProgramIconSide * kProgramIconSide * 4];
+extern const uint8_t kProgramIconPixels[];
 
 }  // namespace vexa::platform::sdl

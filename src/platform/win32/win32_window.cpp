@@ -154,6 +154,9 @@ std::set<std::string>& RegisteredClasses() {
   return classes;
 }
 
+// The program's icon, as the build's icon.rc names it.
+constexpr WORD kProgramIconResource = 101;
+
 // Our window classes are registered with the system as their first window is made.
 bool EnsureClass(const char* name, bool programIcon) {
   if (RegisteredClasses().contains(name)) return true;
@@ -162,7 +165,9 @@ bool EnsureClass(const char* name, bool programIcon) {
   windowClass.style = CS_DBLCLKS;
   windowClass.lpfnWndProc = BridgeProcedure;
   windowClass.hInstance = Instance();
-  if (programIcon) windowClass.hIcon = LoadIconA(Instance(), MAKEINTRESOURCEA(101));
+  if (programIcon) {
+    windowClass.hIcon = LoadIconA(Instance(), MAKEINTRESOURCEA(kProgramIconResource));
+  }
   windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   windowClass.lpszClassName = name;
   if (RegisterClassA(&windowClass) == 0) return false;
