@@ -6,7 +6,6 @@
 #include "base/memory.h"
 #include "convert/copy_flags.h"
 #include "display/presentation.h"
-#include "engine/copy_frame.h"
 #include "engine/statistics.h"
 #include "platform/bitmap_font.h"
 #include "platform/milliseconds.h"
@@ -52,10 +51,9 @@ void RestorePicture(Movie* movie, DisplayBuffer* buffer) {
     PresentDisplayBuffer(buffer, nullptr, 1);
     return;
   }
-  if (movie->lastDecodedFrame == 0 || !LockDisplayBuffer(buffer)) return;
-  CopyFrameToBuffer(movie, buffer->destination, buffer->pitch, buffer->frameHeight, 0, 0,
-                    buffer->flags | kCopyWholeFrame | kCopyNeverSkip);
-  UnlockDisplayBuffer(buffer);
+  if (movie->lastDecodedFrame != 0) {
+    CopyFrameToDisplayBuffer(movie, buffer, kCopyWholeFrame | kCopyNeverSkip);
+  }
 }
 
 // Draws a block at its place: rendered into a DIB section of the display's depth (the player
