@@ -1,7 +1,7 @@
 // Copy-to-buffer throughput at 1920x1080 for three destination formats, on both paths, whole
 // frame and 10%, 50% and 90% of blocks changed (at random, and 50% in runs), beside libyuv
 // converting the same planes; prints the ratios, and each changed-block time as a share of the
-// whole-frame time.
+// whole-frame time, with the floor of that share for YUY2 (plain copies of the same bytes).
 // The "streamed" runs go round eight frames, each with its own destination (about 90 MB in
 // all), so that neither the planes nor the destination are still in the cache.
 #include <benchmark/benchmark.h>
@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/copy_flags.h"
@@ -87,6 +89,42 @@ BENCHMARK(BM_Copy)
     ->ArgsProduct({{3, 10, 13}, {1}, {50}, {8}})
     ->ArgNames({"code", "packed", "changed", "run"});
 
+// The floor of the changed-block runs of a format without arithmetic: copying the bytes that
+// the changed blocks cover in a YUY2 picture converted already, run of neighbouring blocks by
+// run, row by row, against copying the whole picture. Arguments: percentage of changed blocks
+// (0: the whole picture) and the length of the runs they come in.
+void BM_CopyFloor(benchmark::State& state) {
+  Frame& f = TheFrame();
+  const auto percent = static_cast<uint32_t>(state.range(0));
+  f.MarkChanged(percent, static_cast<uint32_t>(state.range(1)));
+  static const std::vector<uint8_t> converted(f.destination.size(), 0x80);
+  const uint32_t blocks = f.movie.changedMapWidth;
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> runs(kHeight / 16);  // first, blocks
+  for (uint32_t band = 0; band < runs.size(); ++band) {
+    const uint8_t* marks = f.map.data() + size_t{band} * blocks;
+    for (uint32_t first = 0; first < blocks;) {
+      uint32_t end = first;
+      while (end < blocks && (percent == 0 || marks[end] != 0)) ++end;
+      if (end > first) runs[band].emplace_back(first, end - first);
+      first = end + 1;
+    }
+  }
+  constexpr size_t kPitch = size_t{kWidth} * 2;
+  for (auto _ : state) {
+    for (uint32_t band = 0; band < runs.size(); ++band) {
+      for (size_t row = 16 * size_t{band}; row < 16 * size_t{band} + 16; ++row) {
+        for (const auto& [first, count] : runs[band]) {
+          std::memcpy(f.destination.data() + row * kPitch + first * 32,
+                      converted.data() + row * kPitch + first * 32, count * 32);
+        }
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  SetRate(state);
+}
+BENCHMARK(BM_CopyFloor)->Args({0, 1})->Args({50, 1})->Args({50, 8})->ArgNames({"changed", "run"});
+
 // The whole frame on the packed path, streamed.
 void BM_CopyStreamed(benchmark::State& state) {
   const auto code = static_cast<uint32_t>(state.range(0));
@@ -153,8 +191,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nThroughput against libyuv (frame pixels per second):\n");
   for (const char* code : {"3", "10", "13"}) {
-    const auto theirs =
-        reporter.rates.find(std::string("BM_Libyuv/code:") + code + "/streamed:0");
+    const auto theirs = reporter.rates.find(std::string("BM_Libyuv/code:") + code + "/streamed:0");
     const auto streamed = reporter.rates.find(std::string("BM_CopyStreamed/code:") + code);
     const auto theirsStreamed =
         reporter.rates.find(std::string("BM_Libyuv/code:") + code + "/streamed:1");
@@ -183,6 +220,15 @@ int main(int argc, char** argv) {
                     changed.label, whole->second / ours->second);
       }
     }
+  }
+  const auto wholeCopy = reporter.rates.find("BM_CopyFloor/changed:0/run:1");
+  for (const char* run : {"1", "8"}) {
+    const auto ours = reporter.rates.find(std::string("BM_CopyFloor/changed:50/run:") + run);
+    if (wholeCopy == reporter.rates.end() || ours == reporter.rates.end()) continue;
+    std::printf(
+        "floor: copying the bytes of 50%% changed blocks (runs of %s) takes %.2f of copying "
+        "the whole YUY2 frame\n",
+        run, wholeCopy->second / ours->second);
   }
   benchmark::Shutdown();
   return 0;
