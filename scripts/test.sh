@@ -24,7 +24,8 @@ for config in release asan; do
   if [ "$config" = release ]; then
     phase "windows build, and its checks under Wine"
     scripts/build.sh windows vexaplay
-    tests/wine/run.sh build/windows/src/vexaplay.exe build/release/src/vexa build/windows/wine
+    tests/wine/run.sh build/windows/src/vexaplay.exe build/release/src/vexa build/windows/wine \
+      build/release/tests/help_block
   fi
 done
 # Once more with every vector form masked off, so that the plain code runs throughout: the

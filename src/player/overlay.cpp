@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "base/memory.h"
 #include "convert/copy_flags.h"
@@ -56,12 +57,55 @@ void RestorePicture(Movie* movie, DisplayBuffer* buffer) {
   }
 }
 
-// Draws a block at its place: rendered into a DIB section of the display's depth (the player
-// refuses palette displays) and copied to the window.
-void DrawBlock(platform::Window* window, const std::vector<std::string>& lines, const Rect& place,
-               const Rect& clip) {
-  const Rect shown = Intersect(place, clip);
+// Draws the shown part of a block straight into the screen's surface, which holds the picture
+// there: GDI's drawing on the window is not sure to stay over a primary surface, whose own
+// updates of the screen may cover it. A lock that fails leaves the block out until the next
+// frame. The lock and unlock leave a whole redraw that is due still due.
+void DrawBlockOnScreen(DisplayBuffer* buffer, const std::vector<std::string>& lines,
+                       const Rect& place, const Rect& shown) {
+  platform::DDPixelFormat format;
+  if (buffer->surface->GetPixelFormat(&format) != platform::DD_OK ||
+      (format.flags & platform::DDPF_FOURCC) != 0 || format.rgb_bit_count <= 8 ||
+      format.rgb_bit_count % 8 != 0) {
+    return;
+  }
+  const platform::PixelLayout layout{
+      format.rgb_bit_count, format.red_mask, format.green_mask, format.blue_mask, 0, 0};
+  const auto bytes = static_cast<int32_t>(format.rgb_bit_count / 8);
+  std::vector<uint8_t> image(size_t{static_cast<uint32_t>(place.Width())} *
+                             static_cast<uint32_t>(place.Height()) * static_cast<uint32_t>(bytes));
+  DrawTextBlock(lines, image.data(), place.Width() * bytes, bytes,
+                platform::EncodeColour(layout, kOverlayInk),
+                platform::EncodeColour(layout, kOverlayPaper));
+  const uint32_t fullRedraw = buffer->flags & BUFFER_FULL_REDRAW;
+  if (LockDisplayBuffer(buffer) == 0) return;
+  for (int32_t y = shown.top; y < shown.bottom; ++y) {
+    std::memcpy(
+        buffer->destination + ptrdiff_t{y - buffer->frameClientY} * buffer->pitch +
+            ptrdiff_t{shown.left - buffer->frameClientX} * bytes,
+        image.data() + (ptrdiff_t{y - place.top} * place.Width() + shown.left - place.left) * bytes,
+        size_t{static_cast<uint32_t>(shown.Width() * bytes)});
+  }
+  UnlockDisplayBuffer(buffer);
+  buffer->flags |= fullRedraw;
+}
+
+// Draws a block at its place, clipped to the picture: rendered into a DIB section of the
+// display's depth (the player refuses palette displays) and copied to the window, or on the
+// screen's surface itself.
+void DrawBlock(DisplayBuffer* buffer, const std::vector<std::string>& lines, const Rect& place) {
+  const Rect shown = Intersect(place, PictureRect(*buffer));
   if (shown.Empty()) return;
+  if (buffer->isPrimary) {
+    // The surface holds the frame unstretched.
+    const Rect frame{buffer->frameClientX, buffer->frameClientY,
+                     buffer->frameClientX + static_cast<int32_t>(buffer->frameWidth),
+                     buffer->frameClientY + static_cast<int32_t>(buffer->frameHeight)};
+    const Rect onFrame = Intersect(shown, frame);
+    if (!onFrame.Empty()) DrawBlockOnScreen(buffer, lines, place, onFrame);
+    return;
+  }
+  platform::Window* window = buffer->window;
   Gdi& gdi = *platform::GetPlatform().gdi;
   DeviceContext* dc = gdi.GetDC(window);
   if (dc == nullptr) return;
@@ -200,8 +244,7 @@ void Overlay::Update(Movie* movie, DisplayBuffer* buffer, bool presented) {
                         [&old](const Rect& now) { return Contains(now, old); });
   });
   if (uncovered) RestorePicture(movie, buffer);
-  const Rect clip = PictureRect(*buffer);
-  for (const Block& block : blocks) DrawBlock(buffer->window, block.lines, block.place, clip);
+  for (const Block& block : blocks) DrawBlock(buffer, block.lines, block.place);
   shown_ = std::move(shown);
   drawn_ = std::move(places);
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Windows player's sound and DirectDraw under Wine:
-#   tests/wine/check_media.sh VEXAPLAY.EXE VEXA WORKDIR
+#   tests/wine/check_media.sh VEXAPLAY.EXE VEXA WORKDIR HELP_BLOCK
 # Sound goes through Wine's PulseAudio driver to a PulseAudio server that this check starts,
 # whose only sink writes what it plays into a pipe at the pace of the system clock; the sound
 # that reached it through DirectSound and through waveOut (/Z) must be the decoded track. A
 # still clip shown through the DirectDraw styles must be the decoded frame: pixel for pixel
-# through the RGB ones, and near it through the YUV off-screen ones, which Wine converts.
+# through the RGB ones, and near it through the YUV off-screen ones, which Wine converts. The
+# list of keys shows over the picture, as HELP_BLOCK draws it, on the primary surface too.
 set -euo pipefail
-player=$(realpath "$1") tool=$(realpath "$2")
+player=$(realpath "$1") tool=$(realpath "$2") help_block=$(realpath "$4")
 clips=$(realpath "$(dirname "$0")/../support/test_clips.py")  # clips of our own
 source "$(dirname "$0")/lib.sh"
 wine_start "$3"
@@ -141,4 +142,24 @@ for style in 6 7; do
   awk -v e="$error" 'BEGIN { exit !(e < 0.06) }' ||
     fail "style $style: the window is far from the decoded frame (root mean square error $error)"
   echo "   style $style: root mean square error $error of full scale"
+done
+
+# The list of keys (taller and wider than the still clip) over a picture that holds it, centred.
+echo "== the list of keys shows over the picture on the primary surface and through the DIB section"
+python3 "$clips" y4m large.y4m 480 320 150 still
+"$tool" encode large.y4m -o large.vxa -q >/dev/null
+"$help_block" help.png
+block_width=$(identify -format '%w' help.png) block_height=$(identify -format '%h' help.png)
+at="$(((480 - block_width) / 2))+$(((320 - block_height) / 2))"
+for style in 1 2; do
+  start "$player" large.vxa "/B$style"
+  id=$(window "Vexa Video Player")
+  sleep 0.3; key "$id" question
+  sleep 0.6
+  xwd -id "$id" | convert xwd:- -alpha off -crop "${block_width}x${block_height}+$at" +repage \
+    "help$style.png"
+  stop
+  differing=$(compare -metric AE help.png "help$style.png" null: 2>&1 || true)
+  [ "$differing" = "0" ] ||
+    fail "style $style: the list of keys differs from our drawing of it in $differing pixels"
 done
