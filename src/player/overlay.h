@@ -1,8 +1,9 @@
 // What the player writes over the picture: a brief notice (a volume change, a file written), the
 // information on the video being played, and the list of keys. Drawn through GDI onto the window
-// after each presentation, so it shows over every blitting style (DirectDraw's primary surface is
-// the screen, an overlay shows only where its key colour stands), and drawn again after every
-// frame while it shows, as a frame's changed areas overwrite parts of it.
+// after each presentation, so it shows over every blitting style (an overlay shows only where its
+// key colour stands), except on DirectDraw's primary surface, the screen itself, which takes it
+// into its pixels; and drawn again after every frame while it shows, as a frame's changed areas
+// overwrite parts of it.
 #pragma once
 
 #include <cstdint>
