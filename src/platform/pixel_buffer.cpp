@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/smooth_rows.h"
+
 namespace vexa::platform {
 
 namespace {
@@ -82,11 +84,10 @@ uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
   return (a * (256 - weight) + b * weight + 128) >> 8;
 }
 
-// Blends of whole pixels, each channel in a lane of its own: 32-bit pixels as two pairs of
-// 16-bit lanes (weights in 1/256), 16-bit ones with green moved to the upper half, leaving room
-// above each field for weights in 1/32.
+// Blends of 16-bit pixels with green moved to the upper half, leaving room above each field for
+// weights in 1/32.
 struct PixelBlender {
-  uint32_t low, high, half;  // 16 bits: the fields left low, the field moved up, rounding
+  uint32_t low, high, half;  // the fields left low, the field moved up, rounding
 
   explicit PixelBlender(const PixelLayout& layout) {
     low = layout.red | layout.blue;
@@ -95,12 +96,6 @@ struct PixelBlender {
     for (uint32_t mask : {layout.red, layout.blue, layout.green << 16}) {
       half |= (mask & (~mask + 1)) << 4;
     }
-  }
-  uint32_t Blend32(uint32_t a, uint32_t b, uint32_t weight) const {
-    const uint32_t w = weight, v = 256 - weight;
-    const uint32_t even = ((a & 0x00FF00FF) * v + (b & 0x00FF00FF) * w + 0x00800080) >> 8;
-    const uint32_t odd = ((a >> 8 & 0x00FF00FF) * v + (b >> 8 & 0x00FF00FF) * w + 0x00800080) >> 8;
-    return (even & 0x00FF00FF) | (odd & 0x00FF00FF) << 8;
   }
   uint32_t Blend16(uint32_t a, uint32_t b, uint32_t weight) const {
     const uint32_t spread = low | high << 16;
@@ -111,27 +106,28 @@ struct PixelBlender {
   }
 };
 
+// 24- and 16-bit pixels; 32-bit ones go through SmoothRows().
 template <int kBytes>
 inline void MixPixel(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t weight,
                      const PixelBlender& blend) {
   if constexpr (kBytes == 3) {
     for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(Blend(a[c], b[c], weight));
   } else {
-    uint32_t x = 0, y = 0;
-    std::memcpy(&x, a, kBytes);
-    std::memcpy(&y, b, kBytes);
-    const uint32_t v = kBytes == 4 ? blend.Blend32(x, y, weight) : blend.Blend16(x, y, weight);
-    std::memcpy(out, &v, kBytes);
+    uint16_t x = 0, y = 0;
+    std::memcpy(&x, a, 2);
+    std::memcpy(&y, b, 2);
+    const auto v = static_cast<uint16_t>(blend.Blend16(x, y, weight));
+    std::memcpy(out, &v, 2);
   }
 }
 
-// One source row filtered across through the taps.
+// One source row filtered across through the columns.
 template <int kBytes>
-void FilterAcross(uint8_t* out, const uint8_t* in, const Tap* taps, size_t count,
+void FilterAcross(uint8_t* out, const uint8_t* in, const SmoothColumns& columns, size_t count,
                   const PixelBlender& blend) {
   for (size_t i = 0; i < count; ++i, out += kBytes) {
-    MixPixel<kBytes>(out, in + taps[i].first * kBytes, in + taps[i].second * kBytes,
-                     taps[i].weight, blend);
+    MixPixel<kBytes>(out, in + columns.first[i] * kBytes, in + columns.second[i] * kBytes,
+                     columns.weight[i], blend);
   }
 }
 
@@ -310,14 +306,28 @@ Rect SmoothStretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuff
   const Rect written = Intersect(Intersect(to, clip), destination.Bounds());
   if (written.Empty()) return Rect{};
   const int32_t bytes = source.bytes_per_pixel();
-  std::vector<Tap> columns(written.Width());
-  for (int32_t x = written.left; x < written.right; ++x) {
-    columns[x - written.left] = SmoothTap(x - to.left, to.Width(), from.left, from.Width());
+  const auto count = static_cast<size_t>(written.Width());
+  std::vector<int32_t> firsts(count), seconds(count);
+  std::vector<uint16_t> weights(count);
+  for (size_t i = 0; i < count; ++i) {
+    const Tap tap = SmoothTap(written.left + static_cast<int32_t>(i) - to.left, to.Width(),
+                              from.left, from.Width());
+    firsts[i] = tap.first;
+    seconds[i] = tap.second;
+    weights[i] = static_cast<uint16_t>(tap.weight);
   }
+  const SmoothColumns columns{firsts.data(), seconds.data(), weights.data(), source.width()};
   const PixelBlender blend(layout);
-  const auto across = bytes == 4 ? FilterAcross<4> : bytes == 3 ? FilterAcross<3> : FilterAcross<2>;
-  const auto down_rows = bytes == 4 ? FilterDown<4> : bytes == 3 ? FilterDown<3> : FilterDown<2>;
-  std::vector<uint8_t> upper(static_cast<size_t>(written.Width()) * bytes), lower(upper.size());
+  const SmoothRowForms& wide = SmoothRows();
+  const auto across = [&](uint8_t* out, const uint8_t* in) {
+    if (bytes == 4) return wide.across(out, in, columns, count);
+    (bytes == 3 ? FilterAcross<3> : FilterAcross<2>)(out, in, columns, count, blend);
+  };
+  const auto down_rows = [&](uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t weight) {
+    if (bytes == 4) return wide.down(out, a, b, count, weight);
+    (bytes == 3 ? FilterDown<3> : FilterDown<2>)(out, a, b, count, weight, blend);
+  };
+  std::vector<uint8_t> upper(count * bytes), lower(upper.size());
   int32_t upper_row = -1, lower_row = -1;
   for (int32_t y = written.top; y < written.bottom; ++y) {
     const Tap down = SmoothTap(y - to.top, to.Height(), from.top, from.Height());
@@ -325,17 +335,16 @@ Rect SmoothStretchCopy(PixelBuffer& destination, const Rect& to, const PixelBuff
       if (lower_row == down.first) {
         std::swap(upper, lower);
       } else {
-        across(upper.data(), source.Row(down.first), columns.data(), columns.size(), blend);
+        across(upper.data(), source.Row(down.first));
       }
       upper_row = down.first;
       lower_row = -1;
     }
     if (lower_row != down.second) {
-      across(lower.data(), source.Row(down.second), columns.data(), columns.size(), blend);
+      across(lower.data(), source.Row(down.second));
       lower_row = down.second;
     }
-    down_rows(destination.Row(y) + written.left * bytes, upper.data(), lower.data(), columns.size(),
-              down.weight, blend);
+    down_rows(destination.Row(y) + written.left * bytes, upper.data(), lower.data(), down.weight);
   }
   return written;
 }
