@@ -1,5 +1,6 @@
 // Showing a 1920x1080 frame through each blitting style of the SDL backend: lock, convert,
-// unlock and present, at its own size and stretched to 2560x1440, beside the conversion alone
+// unlock and present, at its own size and stretched to 2560x1440 (the DIB section smoothly as
+// well as by nearest sampling), beside the conversion alone
 // into memory of the same format. Runs on an X server (Xvfb) with a screen of at least
 // 2560x1440 (frames per second are 1000 / Time in ms), for instance:
 //   VEXA_XVFB_SIZE=2600x1500 tests/xvfb/run_on_xvfb.sh 24 build/bench/bench/display_present
@@ -54,13 +55,14 @@ constexpr uint32_t kCopy = kCopyWholeFrame | kCopyNeverSkip;
 // Lock, convert, unlock and present, as the player shows each frame.
 void Present(benchmark::State& state) {
   const uint32_t style = static_cast<uint32_t>(state.range(0));
-  const bool wide = state.range(1) != 0;
+  const bool wide = state.range(1) != 0, smooth = state.range(2) != 0;
   platform::Window* window = TheWindow();
   if (window == nullptr) return state.SkipWithError("no display");
   DisplayBuffer* buffer =
       OpenDisplayBuffer(window, kWidth, kHeight, style | (wide ? 0x44000000 : 0));
   if (buffer == nullptr) return state.SkipWithError(GetDisplayBufferError());
   SetPresentSize(buffer, wide ? kWideWidth : kWidth, wide ? kWideHeight : kHeight);
+  SetSmoothScaling(buffer, smooth);
   window->Move(0, 0, static_cast<int32_t>(buffer->windowWidth),
                static_cast<int32_t>(buffer->windowHeight));
   SetDisplayBufferPosition(buffer, 0, 0);
@@ -105,8 +107,9 @@ void Styles(benchmark::internal::Benchmark* b, bool withScale) {
       b->Args({style});
       continue;
     }
-    b->Args({style, 0});
-    if (style != 1) b->Args({style, 1});  // the screen itself does not stretch
+    b->Args({style, 0, 0});
+    if (style != 1) b->Args({style, 1, 0});  // the screen itself does not stretch
+    if (style == 2) b->Args({style, 1, 1});  // the one style that blends
   }
 }
 
