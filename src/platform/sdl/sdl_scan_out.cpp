@@ -132,8 +132,15 @@ void SdlWindow::ScanOut(const PixelBuffer& screen, const Rect& area,
               h = static_cast<int>(view.Height() * scale);
     mapping.output = SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // Black where the desktop's copy leaves the output uncovered (bars around a full-screen view)
+  // or see-through (overlays); a copy over all of it needs no clearing first.
+  int output_width = 0, output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  const SDL_Rect& o = mapping.output;
+  if (!seen.empty() || o.x != 0 || o.y != 0 || o.w != output_width || o.h != output_height) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   for (const OverlayView& overlay : seen) {
     const PixelBuffer& pixels = *overlay.pixels;
     // A packed texture has its last row once more below it: SDL's conversion of a packed
