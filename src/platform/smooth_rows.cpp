@@ -98,9 +98,9 @@ VEXA_AVX2 void AcrossAvx2(uint8_t* out, const uint8_t* in, const SmoothColumns& 
     }
     // Each pixel's weight in both 16-bit halves of its 32-bit lane, then in all four lanes of
     // its bytes: pixels 0, 1 | 4, 5 in the low halves, 2, 3 | 6, 7 in the high ones.
-    const __m256i weights = _mm256_mullo_epi32(
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.weight + i))),
-        _mm256_set1_epi32(0x00010001));
+    const __m256i weight =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.weight + i)));
+    const __m256i weights = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
                         MixPixels(a, b, _mm256_unpacklo_epi32(weights, weights),
                                   _mm256_unpackhi_epi32(weights, weights)));

@@ -57,6 +57,14 @@ void RestorePicture(Movie* movie, DisplayBuffer* buffer) {
   }
 }
 
+// Renders a block's box in a layout of whole bytes, at pixels with the pitch.
+void RenderBlock(const std::vector<std::string>& lines, const platform::PixelLayout& layout,
+                 uint8_t* pixels, int32_t pitch) {
+  DrawTextBlock(lines, pixels, pitch, static_cast<int32_t>(layout.bits / 8),
+                platform::EncodeColour(layout, kOverlayInk),
+                platform::EncodeColour(layout, kOverlayPaper));
+}
+
 // Draws the shown part of a block straight into the screen's surface, which holds the picture
 // there: GDI's drawing on the window is not sure to stay over a primary surface, whose own
 // updates of the screen may cover it. A lock that fails leaves the block out until the next
@@ -74,9 +82,7 @@ void DrawBlockOnScreen(DisplayBuffer* buffer, const std::vector<std::string>& li
   const auto bytes = static_cast<int32_t>(format.rgb_bit_count / 8);
   std::vector<uint8_t> image(size_t{static_cast<uint32_t>(place.Width())} *
                              static_cast<uint32_t>(place.Height()) * static_cast<uint32_t>(bytes));
-  DrawTextBlock(lines, image.data(), place.Width() * bytes, bytes,
-                platform::EncodeColour(layout, kOverlayInk),
-                platform::EncodeColour(layout, kOverlayPaper));
+  RenderBlock(lines, layout, image.data(), place.Width() * bytes);
   const uint32_t fullRedraw = buffer->flags & BUFFER_FULL_REDRAW;
   if (LockDisplayBuffer(buffer) == 0) return;
   for (int32_t y = shown.top; y < shown.bottom; ++y) {
@@ -123,8 +129,7 @@ void DrawBlock(DisplayBuffer* buffer, const std::vector<std::string>& lines, con
     layout.green = dib.info->colours[1];
     layout.blue = dib.info->colours[2];
   }
-  DrawTextBlock(lines, dib.bits, dib.pitch, bits / 8, platform::EncodeColour(layout, kOverlayInk),
-                platform::EncodeColour(layout, kOverlayPaper));
+  RenderBlock(lines, layout, dib.bits, dib.pitch);
   dc = gdi.GetDC(window);
   if (dc != nullptr) {
     gdi.StretchBlt(dc, shown.left, shown.top, shown.Width(), shown.Height(), dib.memoryDc,

@@ -121,10 +121,10 @@ void SdlWindow::ScanOut(const PixelBuffer& screen, const Rect& area,
     SDL_UpdateTexture(desktop_, &target, keyed_.data(), static_cast<int>(pitch));
   }
 
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
   ViewMapping mapping{view, SDL_Rect{0, 0, view.Width(), view.Height()}};
   if (full_screen) {
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
     // Scaled to the monitor keeping the desktop's shape.
     const double scale = std::min(static_cast<double>(width) / view.Width(),
                                   static_cast<double>(height) / view.Height());
@@ -134,10 +134,8 @@ void SdlWindow::ScanOut(const PixelBuffer& screen, const Rect& area,
   }
   // Black where the desktop's copy leaves the output uncovered (bars around a full-screen view)
   // or see-through (overlays); a copy over all of it needs no clearing first.
-  int output_width = 0, output_height = 0;
-  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
   const SDL_Rect& o = mapping.output;
-  if (!seen.empty() || o.x != 0 || o.y != 0 || o.w != output_width || o.h != output_height) {
+  if (!seen.empty() || o.x != 0 || o.y != 0 || o.w != width || o.h != height) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
